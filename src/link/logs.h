@@ -1,0 +1,28 @@
+// The two daily log files in ProgramDir()/log: "<date>.log" for raw replies
+// and events, "<date>_new.log" for one line per reading.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace lcr {
+
+using LogClock = std::function<std::chrono::system_clock::time_point()>;
+
+inline constexpr std::string_view kReadingLogSuffix = "_new";
+
+// Appends "yyyy-mm-dd hh:mm:ss:zzz, " + text + CR LF to the daily log named
+// by today's local date and `suffix`. Creates the folder when missing; any
+// failure is ignored. Safe from any thread: lines never interleave.
+void WriteLog(std::string_view text, std::string_view suffix = {});
+
+// Where the logs go; defaults to ProgramDir()/log.
+std::string LogDir();
+void SetLogDir(std::string dir);
+
+// Replaces the wall clock (tests cross midnight with it); nullptr restores it.
+void SetLogClock(LogClock clock);
+
+}  // namespace lcr

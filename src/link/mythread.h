@@ -1,0 +1,80 @@
+// The polling worker: owns the port, carries out every command exchange and
+// polls the meter's reading about twice a second on its own thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "reading.h"
+#include "shared_state.h"
+#include "uCheckAll.h"
+
+namespace lcr {
+
+// Receives the worker's news on the worker's thread; an implementation hands
+// it on to its own thread (the window queues it to the user-interface thread).
+class ReadingSink {
+public:
+    virtual ~ReadingSink() = default;
+    virtual void readingArrived(const ReadingParts& parts) = 0;
+    // The device vanished; polling has ended and every exchange now returns at once.
+    virtual void portLost() = 0;
+};
+
+class TsmThread {
+public:
+    static constexpr int kOpenAttempts = 6;
+    static constexpr int kReplySeconds = 3;
+    static constexpr std::chrono::milliseconds kCycleInterval{500};
+
+    // Opens the port (up to six attempts, each logged). The loop does not run
+    // until start(). `sink` may be null and must outlive the worker.
+    TsmThread(std::string port, int interTimes, ReadingSink* sink);
+    // Stops and joins the loop if it runs, closes the port and clears
+    // gPortThread when it points here.
+    ~TsmThread();
+    TsmThread(const TsmThread&) = delete;
+    TsmThread& operator=(const TsmThread&) = delete;
+
+    const std::string& portName() const { return Fcom; }
+    bool portOpen() const { return mOpen.ok(); }
+    const PortOpenResult& openResult() const { return mOpen; }
+
+    // Starts the polling loop; only for a worker whose port is open.
+    void start();
+    // True while the loop runs; false before start() and once it has ended
+    // (stop request or vanished device).
+    bool running() const { return mRunning.load(); }
+    bool vanished() const { return mVanished.load(); }
+
+    // One command exchange; `sdata` is the command with its final line feed.
+    // Returns the trimmed reply, empty when none came. `mflag` has no effect.
+    std::string send(std::string_view sdata, int mflag = 0);
+
+    // The extra query of every cycle while a recording mode is on; empty for none.
+    void setSend3(std::string text);
+
+private:
+    void Execute();
+    std::string send3() const;
+    void endPolling();
+    void markVanished(std::string_view during);
+
+    std::string Fcom;  // port name
+    PortOpenResult mOpen;
+    PortHandle mycomm = kInvalidPort;  // guarded by gPortLock once the loop runs
+    ReadingSink* mSink;
+
+    mutable std::mutex mSend3Lock;
+    std::string Send3;
+
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mVanished{false};
+    std::thread mThread;
+};
+
+}  // namespace lcr

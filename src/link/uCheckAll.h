@@ -1,0 +1,81 @@
+// Serial transport and the small text helpers applied to the meter's replies.
+// Bytes and time limits only: no command texts, no threads, no Qt.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lcr {
+
+using PortHandle = int;
+inline constexpr PortHandle kInvalidPort = -1;
+
+enum class PortError {
+    None,
+    NotFound,          // ENOENT, ENODEV, ENXIO
+    PermissionDenied,  // EACCES, EPERM: the user is not in the device's group
+    Busy,              // EBUSY, EWOULDBLOCK: another program holds the port
+    NotATerminal,      // ENOTTY: the path is not a serial device
+    Other,
+};
+
+struct PortOpenResult {
+    PortHandle handle = kInvalidPort;
+    PortError error = PortError::None;
+    int sysErrno = 0;
+    std::string reason;  // the system's text, e.g. "Permission denied"
+
+    bool ok() const { return handle != kInvalidPort; }
+};
+
+// Opens `device` raw at `baud` 8N1, no flow control, exclusive, non-blocking.
+PortOpenResult OpenCommPort(const std::string& device, int baud);
+
+// Releases the exclusive hold and closes. Safe on kInvalidPort.
+void CloseCommPort(PortHandle handle);
+
+// Bytes waiting in the input queue, capped at 256; 0 when the query fails.
+int InQueueCount(PortHandle handle);
+
+enum class ReadStatus {
+    Line,      // a chunk ended with a line feed
+    TimedOut,  // the limit passed first; `partial` holds what came without a line end
+    HungUp,    // the device vanished (unplugged adapter, closed pty master)
+};
+
+struct ReadResult {
+    std::string text;     // the reply with every CR LF pair removed; empty unless status is Line
+    std::string partial;  // bytes received without a line end before the limit (for the log)
+    ReadStatus status = ReadStatus::TimedOut;
+};
+
+// Collects one reply until a received chunk ends with a line feed, the limit
+// passes or the device hangs up. Waits in poll(), never spins.
+ReadResult ReadReply(PortHandle handle, int seconds);
+
+enum class WriteStatus { Ok, Failed, HungUp };
+
+// Writes every byte, continuing after partial writes.
+WriteStatus WriteAll(PortHandle handle, std::string_view bytes);
+
+// Drops input still waiting from an earlier exchange (a reply that came after
+// its limit). Returns false when the device has hung up.
+bool DiscardInput(PortHandle handle);
+
+// "41420A" -> "AB\n"; an odd digit left at the end is ignored.
+std::string HexToText(std::string_view hexPairs);
+
+// Splits at every `separator`; empty inner items are kept, a last item that is
+// blank after trimming is dropped. Items are not trimmed.
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+
+// Removes blanks and control characters (every byte <= 0x20) from both ends.
+std::string TrimText(std::string_view text);
+
+// Directory of the running program, or the one set by SetProgramDir (tests).
+// Set.ini, log/ and ports/ live there.
+std::string ProgramDir();
+void SetProgramDir(std::string dir);
+
+}  // namespace lcr
