@@ -1,1 +1,193 @@
 #include "mythread.h"
+
+#include <cstdint>
+
+#include "logs.h"
+#include "protocol.h"
+
+namespace lcr {
+
+namespace {
+
+constexpr int kBaud = 9600;
+// Short enough that a stop or HOLD is seen at once, long enough to cost nothing.
+constexpr std::chrono::milliseconds kCheckPause{20};
+constexpr std::chrono::milliseconds kIdlePause{5};
+
+// The port as the log names it: the descriptor, or all 32 bits set for none.
+std::string PortLogText(PortHandle handle) {
+    const auto value = handle == kInvalidPort ? UINT32_MAX : static_cast<std::uint32_t>(handle);
+    return "串口" + std::to_string(value);
+}
+
+bool IsErrorReply(std::string_view reply) {
+    return reply.find(reply::kCmdErr) != std::string_view::npos ||
+           reply.find(reply::kExecErr) != std::string_view::npos;
+}
+
+// gPortIdle is set and the lock left on every way out of an exchange.
+struct IdleOnExit {
+    ~IdleOnExit() { gPortIdle = true; }
+};
+
+}  // namespace
+
+TsmThread::TsmThread(std::string port, ReadingSink* sink) : Fcom(std::move(port)), mSink(sink) {
+    mOpen = OpenCommPort(Fcom, kBaud);
+    for (int attempt = 1; attempt < kOpenAttempts && !mOpen.ok(); ++attempt) {
+        WriteLog(PortLogText(mOpen.handle));
+        mOpen = OpenCommPort(Fcom, kBaud);
+    }
+    WriteLog(PortLogText(mOpen.handle));
+    mycomm = mOpen.handle;
+}
+
+TsmThread::~TsmThread() {
+    mQuit = true;
+    if (mThread.joinable()) {
+        mThread.join();
+    }
+    closePort();
+    TsmThread* self = this;
+    gPortThread.compare_exchange_strong(self, nullptr);
+}
+
+void TsmThread::start() {
+    if (!portOpen() || mThread.joinable()) {
+        return;
+    }
+    mRunning = true;
+    mThread = std::thread(&TsmThread::Execute, this);
+}
+
+std::string TsmThread::send(std::string_view sdata, int /*mflag*/) {
+    std::lock_guard lock(gPortLock);
+    IdleOnExit idle;  // destroyed before the lock is left
+
+    if (mycomm == kInvalidPort) {
+        WriteLog("send bad.");
+        return {};
+    }
+    // A reply that came after its limit must not pass for this one's.
+    if (!DiscardInput(mycomm)) {
+        markVanished();
+        return {};
+    }
+    switch (WriteAll(mycomm, sdata)) {
+        case WriteStatus::Ok:
+            break;
+        case WriteStatus::HungUp:
+            markVanished();
+            return {};
+        case WriteStatus::Failed:
+            WriteLog("send bad.");
+            return {};
+    }
+    const ReadResult reply = ReadReply(mycomm, kReplySeconds);
+    if (reply.status == ReadStatus::HungUp) {
+        markVanished();
+        return {};
+    }
+    if (!reply.partial.empty()) {
+        // Never shown as a reply, but kept for whoever reads the log.
+        WriteLog("no line end: " + TrimText(reply.partial));
+    }
+    return TrimText(reply.text);
+}
+
+void TsmThread::setSend3(std::string command) {
+    std::lock_guard lock(mSend3Lock);
+    Send3 = std::move(command);
+}
+
+std::string TsmThread::send3() const {
+    std::lock_guard lock(mSend3Lock);
+    return Send3;
+}
+
+bool TsmThread::keepPolling() const {
+    return !gStopPolling && !mQuit && !mVanished;
+}
+
+bool TsmThread::pauseUnlessStopped(std::chrono::milliseconds pause) const {
+    std::this_thread::sleep_for(pause);
+    return keepPolling();
+}
+
+void TsmThread::Execute() {
+    using Clock = std::chrono::steady_clock;
+    auto cycleEnd = Clock::now();
+    while (keepPolling()) {
+        const auto due = cycleEnd + kCycleInterval;
+        const auto now = Clock::now();
+        if (gHoldOn) {
+            pauseUnlessStopped(kCheckPause);
+            continue;
+        }
+        if (now <= due) {
+            pauseUnlessStopped(
+                std::min(kCheckPause, std::chrono::ceil<std::chrono::milliseconds>(
+                                          due - now + std::chrono::milliseconds(1))));
+            continue;
+        }
+        pollOnce(cycleEnd);
+    }
+    endPolling();
+}
+
+// One cycle: the reading, its display and logs, and the recorded value while
+// a recording mode is on. `cycleEnd` is left alone after an error reply, so
+// the next query follows at once.
+void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
+    const auto waitIdle = [this] { return pauseUnlessStopped(kIdlePause); };
+    const std::string Tmpdata = Exchange(*this, cmd::kFetch, waitIdle);
+    if (!keepPolling()) {
+        return;
+    }
+    WriteLog(Tmpdata);
+    if (IsErrorReply(Tmpdata)) {
+        return;
+    }
+    const ReadingParts parts = GetPV(Tmpdata);
+    if (mSink != nullptr) {
+        mSink->readingArrived(parts);
+    }
+    WriteLog(ReadingLogLine(parts), kReadingLogSuffix);
+    if (const std::string extra = send3(); !extra.empty()) {
+        Exchange(*this, extra, waitIdle);
+    }
+    cycleEnd = std::chrono::steady_clock::now();
+}
+
+void TsmThread::closePort() {
+    std::lock_guard lock(gPortLock);
+    CloseCommPort(mycomm);
+    mycomm = kInvalidPort;
+}
+
+void TsmThread::endPolling() {
+    if (mVanished) {
+        // The worker stays published, so senders keep getting their empty
+        // replies at once until the operator disconnects.
+        mRunning = false;
+        if (mSink != nullptr) {
+            mSink->portLost();
+        }
+        return;
+    }
+    closePort();
+    mRunning = false;
+    TsmThread* self = this;
+    gPortThread.compare_exchange_strong(self, nullptr);
+}
+
+// Called with gPortLock held.
+void TsmThread::markVanished() {
+    if (!mVanished.exchange(true)) {
+        WriteLog("port lost: " + Fcom);
+    }
+    CloseCommPort(mycomm);
+    mycomm = kInvalidPort;
+}
+
+}  // namespace lcr

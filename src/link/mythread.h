@@ -18,7 +18,7 @@ namespace lcr {
 // Receives the worker's news on the worker's thread; an implementation hands
 // it on to its own thread (the window queues it to the user-interface thread).
 class ReadingSink {
-public:
+  public:
     virtual ~ReadingSink() = default;
     virtual void readingArrived(const ReadingParts& parts) = 0;
     // The device vanished; polling has ended and every exchange now returns at once.
@@ -26,14 +26,14 @@ public:
 };
 
 class TsmThread {
-public:
+  public:
     static constexpr int kOpenAttempts = 6;
     static constexpr int kReplySeconds = 3;
     static constexpr std::chrono::milliseconds kCycleInterval{500};
 
     // Opens the port (up to six attempts, each logged). The loop does not run
     // until start(). `sink` may be null and must outlive the worker.
-    TsmThread(std::string port, int interTimes, ReadingSink* sink);
+    TsmThread(std::string port, ReadingSink* sink);
     // Stops and joins the loop if it runs, closes the port and clears
     // gPortThread when it points here.
     ~TsmThread();
@@ -55,14 +55,19 @@ public:
     // Returns the trimmed reply, empty when none came. `mflag` has no effect.
     std::string send(std::string_view sdata, int mflag = 0);
 
-    // The extra query of every cycle while a recording mode is on; empty for none.
-    void setSend3(std::string text);
+    // The extra query of every cycle (without its line feed) while a
+    // recording mode is on; empty for none.
+    void setSend3(std::string command);
 
-private:
+  private:
     void Execute();
+    bool keepPolling() const;
+    bool pauseUnlessStopped(std::chrono::milliseconds pause) const;
+    void pollOnce(std::chrono::steady_clock::time_point& cycleEnd);
     std::string send3() const;
+    void closePort();
     void endPolling();
-    void markVanished(std::string_view during);
+    void markVanished();
 
     std::string Fcom;  // port name
     PortOpenResult mOpen;
@@ -74,6 +79,7 @@ private:
 
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mVanished{false};
+    std::atomic<bool> mQuit{false};  // the owner's stop, independent of gStopPolling
     std::thread mThread;
 };
 

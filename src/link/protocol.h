@@ -80,9 +80,10 @@ std::string CommandFrame(std::string_view command);
 
 // The sender convention: wait until gPortIdle is set, calling `whileWaiting`
 // between checks (the window processes its events there, the worker sleeps),
-// then one exchange of `command` through `port`.
+// then one exchange of `command` through `port`. `whileWaiting` returns false
+// to give up; the reply is then empty.
 std::string Exchange(TsmThread& port, std::string_view command,
-                     const std::function<void()>& whileWaiting);
+                     const std::function<bool()>& whileWaiting);
 
 // The "*IDN?" reply: maker, model, version, hardware, serial number.
 struct Identification {

@@ -1,1 +1,26 @@
 #include "shared_state.h"
+
+namespace lcr {
+
+TLiPara gPara;
+std::atomic<TsmThread*> gPortThread{nullptr};
+std::mutex gPortLock;
+std::atomic<bool> gPortIdle{false};
+std::atomic<bool> gStopPolling{false};
+std::atomic<bool> gHoldOn{false};
+std::string gMainFunc;
+std::string gSubFunc;
+std::string gReadingUnit;
+
+void ResetSharedState() {
+    gPara = TLiPara{};
+    gPortThread = nullptr;
+    gPortIdle = false;
+    gStopPolling = false;
+    gHoldOn = false;
+    gMainFunc.clear();
+    gSubFunc.clear();
+    gReadingUnit.clear();
+}
+
+}  // namespace lcr

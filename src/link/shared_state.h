@@ -11,15 +11,15 @@ class TsmThread;
 
 // The parameter record. Touched on the user-interface thread only.
 struct TLiPara {
-    int comid = 0;     // number at the end of the port name; kept in Set.ini
-    int comstate = 0;  // 1 from the start of a connect until the end of a disconnect
+    int comid = 0;          // number at the end of the port name; kept in Set.ini
+    int comstate = 0;       // 1 from the start of a connect until the end of a disconnect
     std::string model;      // identification field 1, compared exactly with the model table
     std::string showmodel;  // the same field, for display
     std::string ver;        // identification field 2
     std::string sn;         // identification field 4
-    int lang = 0;  // 0 Chinese, any other value English; forced to 1 at start-up
-    int defa = 0;  // power-on choice index written to Set.ini
-    int bell = 0;  // starting entries of the system settings dialog's lists
+    int lang = 0;           // 0 Chinese, any other value English; forced to 1 at start-up
+    int defa = 0;           // power-on choice index written to Set.ini
+    int bell = 0;           // starting entries of the system settings dialog's lists
     int trig = 0;
     int pass = 0;
     std::string port;  // the chosen port's name as the port list shows it
