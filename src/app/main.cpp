@@ -1,0 +1,10 @@
+#include <QApplication>
+
+#include "uFrmMain.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    TFrmMain FrmMain;
+    FrmMain.show();
+    return application.exec();
+}

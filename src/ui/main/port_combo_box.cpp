@@ -1,0 +1,6 @@
+#include "port_combo_box.h"
+
+void PortComboBox::showPopup() {
+    emit dropDown();
+    QComboBox::showPopup();
+}

@@ -1,0 +1,112 @@
+// The main window: the black display panel on the left, the port list and the
+// meter's keys on the right. Borderless, laid out in fixed pixel places.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "TRzButton.h"
+#include "port_combo_box.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMouseEvent;
+class QPushButton;
+
+class TFrmMain : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kClientWidth = 777;
+    static constexpr int kClientHeight = 348;
+    // Item data role of c1 holding the device path (QByteArray) its entry opens.
+    static constexpr int kDeviceRole = Qt::UserRole;
+
+    explicit TFrmMain(QWidget* parent = nullptr);
+
+    void GetPara();
+    void SetMainLang();
+    void SavePara();
+    void GetCom();
+    // Enables or disables every TRzButton together (not rbtnq, not the lists).
+    void SetBtn(bool Flag);
+
+    // The device path of the port chosen in c1 ("/dev/ttyUSB0", or a link in
+    // ports/), empty when none is chosen.
+    std::string SelectedPortDevice() const;
+
+    // The widget whose mouse-down moves the window when the mouse is pressed at
+    // `pos` (window coordinates): this window, Panel1 or LLs888; nullptr for a
+    // press on any other control.
+    const QWidget* MoveHandleAt(QPoint pos) const;
+
+  private slots:
+    void FormCreate();
+    void c1DropDown();
+    void c1Click(int index);
+    void rbtnQClick();
+    void tact1Execute();
+    void FormMouseDown();
+    void Panel1MouseDown();
+    void LLs888MouseDown();
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    void BuildWindow();
+    void BuildKeys();
+    void BuildDisplayPanel();
+    TRzButton* MakeKey(const char* name, const QString& caption, const QRect& place);
+    void StartMove();
+
+    // Right part.
+    PortComboBox* c1 = nullptr;
+    TRzButton* rbtn1 = nullptr;
+    TRzButton* rbtn10 = nullptr;
+    TRzButton* rbtn4 = nullptr;
+    TRzButton* rbtn8 = nullptr;
+    TRzButton* rbtn2 = nullptr;
+    TRzButton* rbtn7 = nullptr;
+    TRzButton* rbtn101 = nullptr;
+    TRzButton* rbtn3 = nullptr;
+    TRzButton* rbtn12 = nullptr;
+    TRzButton* RzButton1 = nullptr;
+    TRzButton* rbtn6 = nullptr;
+    TRzButton* rbtn13 = nullptr;
+    TRzButton* rbtn5 = nullptr;
+    TRzButton* rbtn14 = nullptr;
+    QPushButton* rbtnq = nullptr;
+    QAction* tact1 = nullptr;
+
+    // Display panel.
+    QFrame* Panel1 = nullptr;
+    QLabel* LLs888 = nullptr;
+    QLabel* LLs8881 = nullptr;
+    QLabel* LLs8882 = nullptr;
+    QLabel* LLs8883 = nullptr;
+    QLabel* lbl4 = nullptr;
+    QComboBox* cb4 = nullptr;
+    QLabel* lbl2 = nullptr;
+    QComboBox* cb2 = nullptr;
+    QLabel* lbl5 = nullptr;
+    QComboBox* cb5 = nullptr;
+    QLabel* lbl3 = nullptr;
+    QLabel* bb33 = nullptr;
+    QLabel* lbl55 = nullptr;
+    QLabel* bb55 = nullptr;
+    QLabel* lbl66 = nullptr;
+    QComboBox* cb6 = nullptr;
+    QLabel* LLs2 = nullptr;
+    QLabel* LLs1 = nullptr;
+    QLabel* LLs3 = nullptr;
+    QLabel* LLs4 = nullptr;
+    QLabel* LLs5 = nullptr;
+    QLabel* LLs6 = nullptr;
+    QFrame* shp2 = nullptr;
+    QLabel* bb1 = nullptr;
+    QLabel* bb2 = nullptr;
+    QLabel* bb3 = nullptr;
+};

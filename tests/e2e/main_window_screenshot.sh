@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display, photographs its window,
+# checks the picture (777 x 348, far more than one colour) and closes the
+# program with Escape as an operator would.
+#
+# Usage: main_window_screenshot.sh <lcrdesk> <picture.png> [<docs picture.png>]
+# The docs picture is replaced only when LCR_UPDATE_DOCS=1.
+set -euo pipefail
+
+program=$1
+picture=$2
+docs_picture=${3:-}
+
+if [ -z "${LCR_E2E_ON_XVFB:-}" ]; then
+  # A server number of its own makes parallel runs less likely to race for one.
+  exec env LCR_E2E_ON_XVFB=1 xvfb-run -a -n $((100 + $$ % 800)) \
+    -s "-screen 0 1280x800x24 -dpi 96" bash "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
+
+fail() {
+  echo "main window e2e: $*" >&2
+  exit 1
+}
+
+# The program keeps Set.ini and ports/ beside itself: a copy in a scratch
+# folder neither reads nor changes the settings of the build's own program.
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$program" "$work/lcrdesk"
+
+"$work/lcrdesk" &
+pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) ||
+  fail "no window appeared within 30 s"
+
+# The first frames may still be blank: take pictures until one shows the layout.
+shot="$work/shot.png"
+for _ in $(seq 1 40); do
+  import -window "$window" "$shot" 2>/dev/null || true
+  if [ -s "$shot" ]; then
+    read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
+    [ "$colours" -ge 16 ] && break
+  fi
+  sleep 0.25
+done
+[ -s "$shot" ] || fail "could not photograph window $window"
+[ "$width" -eq 777 ] && [ "$height" -eq 348 ] || fail "window is ${width}x${height}, not 777x348"
+[ "$colours" -ge 16 ] || fail "the picture has only $colours colours"
+
+mkdir -p "$(dirname "$picture")"
+cp "$shot" "$picture"
+if [ "${LCR_UPDATE_DOCS:-}" = 1 ] && [ -n "$docs_picture" ]; then
+  mkdir -p "$(dirname "$docs_picture")"
+  cp "$shot" "$docs_picture"
+  echo "updated $docs_picture"
+fi
+
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus window $window"
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "Escape did not close the program"
+wait "$pid" || fail "the program ended with status $?"
+pid=
+echo "main window e2e: ${width}x${height}, $colours colours, closed by Escape; picture in $picture"
