@@ -1,0 +1,208 @@
+// The lcrdesk-sim program: its link in the ports folder, its answers through
+// that link, and a clean end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "meter_sim.h"
+#include "pty_client.h"
+
+extern char** environ;
+
+namespace lcr::sim::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One run of the program, its output captured in files.
+class SimProcess {
+  public:
+    SimProcess(const fs::path& dir, std::vector<std::string> args)
+        : mOut(dir / "stdout.txt"), mErr(dir / "stderr.txt") {
+        args.insert(args.begin(), std::string(LCR_BIN_DIR) + "/lcrdesk-sim");
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&files, 2, mErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        if (posix_spawn(&mPid, argv[0], &files, nullptr, argv.data(), environ) != 0) {
+            mPid = -1;
+        }
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~SimProcess() {
+        if (mPid > 0) {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return mPid > 0; }
+    void signal(int number) { ::kill(mPid, number); }
+
+    // The exit code, or -1 when the program has not exited normally in time.
+    int exitCode(std::chrono::seconds limit = 10s) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+                mPid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+    std::string out() const { return ReadFile(mOut); }
+    std::string err() const { return ReadFile(mErr); }
+
+  private:
+    fs::path mOut;
+    fs::path mErr;
+    pid_t mPid = -1;
+};
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool IsLink(const fs::path& path) {
+    return fs::is_symlink(fs::symlink_status(path));
+}
+
+std::string LinkTarget(const fs::path& path) {
+    std::error_code error;
+    return fs::read_symlink(path, error).string();
+}
+
+class SimProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("lcrdesk-sim-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ports = dir / "ports";  // not there yet: the program makes it
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+    fs::path ports;
+};
+
+TEST_F(SimProgram, PublishesItsPortAnswersAndCleansUpOnSigterm) {
+    SimProcess sim(dir, {"--ports-dir", ports.string(), "--component", "C:100n,esr=0.5", "--trace",
+                         (dir / "trace.txt").string()});
+    ASSERT_TRUE(sim.started());
+    const fs::path link = ports / "sim-QM713";
+    ASSERT_TRUE(WaitUntil([&] { return IsLink(link); })) << sim.err();
+    {
+        PtyClient client(link.string());
+        ASSERT_TRUE(client.isOpen());
+        EXPECT_EQ(client.ask("*IDN?"), "LCR-SIM,QM713,1.02,HW1.0,SIM00001\r\n");
+        EXPECT_TRUE(client.ask("FETCH:INT?").starts_with("Cs,")) << "a 100 nF capacitor";
+    }
+    const std::string pty = LinkTarget(link);
+    EXPECT_TRUE(pty.starts_with("/dev/pts/")) << pty;
+
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.exitCode(), 0) << sim.err();
+    EXPECT_FALSE(IsLink(link));
+    const std::string out = sim.out();
+    EXPECT_NE(out.find("QM713"), std::string::npos) << out;
+    EXPECT_NE(out.find(pty), std::string::npos) << out;
+    EXPECT_NE(out.find(link.string()), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir / "trace.txt"), "*IDN?\nFETCH:INT?\n");
+}
+
+TEST_F(SimProgram, VanishesLikeAnUnpluggedCable) {
+    SimProcess sim(
+        dir, {"--ports-dir", ports.string(), "--model", "HALDEN 6182", "--vanish-after-s", "1.5"});
+    const fs::path link = ports / "sim-HALDEN-6182";
+    ASSERT_TRUE(WaitUntil([&] { return IsLink(link); })) << sim.err();
+    PtyClient client(link.string());
+    ASSERT_TRUE(client.isOpen());
+    EXPECT_EQ(client.ask("*IDN?"), "LCR-SIM,HALDEN 6182,1.02,HW1.0,SIM00001\r\n");
+    EXPECT_TRUE(client.sawHangUp(10s));
+    EXPECT_EQ(sim.exitCode(), 0) << sim.err();
+    EXPECT_FALSE(IsLink(link));
+}
+
+TEST_F(SimProgram, KeepsALinkInUseAndReplacesAStaleOne) {
+    fs::create_directories(ports);
+    PtyPair other;  // another simulator's terminal, still alive
+    fs::create_symlink(other.slavePath(), ports / "busy");
+    fs::create_symlink("/dev/pts/999999", ports / "stale");
+
+    SimProcess refused(dir, {"--ports-dir", ports.string(), "--name", "busy"});
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_NE(refused.err().find("busy"), std::string::npos) << refused.err();
+    EXPECT_EQ(LinkTarget(ports / "busy"), other.slavePath());
+
+    SimProcess sim(dir, {"--ports-dir", ports.string(), "--name", "stale"});
+    ASSERT_TRUE(WaitUntil([&] {
+        return LinkTarget(ports / "stale").starts_with("/dev/pts/") && fs::exists(ports / "stale");
+    }));
+    sim.signal(SIGINT);
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_FALSE(IsLink(ports / "stale"));
+}
+
+TEST_F(SimProgram, RefusesWrongOptionsAndDocumentsEveryOne) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--component", "X:1k"},
+        {"--component", "R:1k,esr=1"},
+        {"--component", "C:-1n"},
+        {"--chunk", "abc"},
+        {"--vanish-after-s", "0"},
+        {"--name", "a/b"},
+        {"--bogus"},
+        {"stray"},
+    };
+    for (const auto& args : wrong) {
+        SimProcess sim(dir, args);
+        EXPECT_EQ(sim.exitCode(), 2) << args.front();
+        EXPECT_NE(sim.err().find("lcrdesk-sim: "), std::string::npos) << args.front();
+    }
+    SimProcess help(dir, {"--help"});
+    EXPECT_EQ(help.exitCode(), 0);
+    const std::string text = help.out();
+    for (const std::string option :
+         {"--model", "--component", "--lf", "--delay-ms", "--chunk", "--chunk-gap-ms", "--silent",
+          "--cmd-err-every", "--vanish-after-s", "--pace", "--trace", "--ports-dir", "--name",
+          "--seed", "SYSTem:APOFf", "DISPlay:BRIGhtness"}) {
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace lcr::sim::testing
