@@ -10,7 +10,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
 bin=build/bin
+# On a first run the simulator's port is already chosen; a port the operator
+# picked later is kept.
+[ -f "$bin/Set.ini" ] || printf '[Param Info]\ncomid=713\nlang=1\ndefa=0\nport=sim-QM713\n' >"$bin/Set.ini"
+
 "$bin/lcrdesk-sim" "$@" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null' EXIT
+# The port list is read at start-up: let the simulator publish its port first.
+for _ in $(seq 50); do
+  compgen -G "$bin/ports/*" >/dev/null && break
+  sleep 0.1
+done
 "$bin/lcrdesk"

@@ -1,1 +1,81 @@
+// The daily logs: names, line format, midnight, failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <thread>
+
+#include "link_fixture.h"
+
+namespace lcr::testing {
+namespace {
+
+std::chrono::system_clock::time_point LocalTimePoint(int year, int month, int day, int hour,
+                                                     int minute, int second, int millis) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t)) +
+           std::chrono::milliseconds(millis);
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Logs : public LinkTest {};
+
+TEST_F(Logs, LinesAreStampedAndCrossMidnightIntoTheNewDaysFiles) {
+    auto now = LocalTimePoint(2026, 12, 31, 23, 59, 59, 998);
+    SetLogClock([&] { return now; });
+    WriteLog("before");
+    WriteLog("R,1e3,,Q,0.001,", kReadingLogSuffix);
+    now = LocalTimePoint(2027, 1, 1, 0, 0, 0, 7);
+    WriteLog("after");
+    WriteLog("R,2e3,,Q,0.001,", kReadingLogSuffix);
+
+    const auto log = dir / "log";
+    EXPECT_EQ(ReadAll(log / "2026-12-31.log"), "2026-12-31 23:59:59:998, before\r\n");
+    EXPECT_EQ(ReadAll(log / "2026-12-31_new.log"), "2026-12-31 23:59:59:998, R,1e3,,Q,0.001,\r\n");
+    EXPECT_EQ(ReadAll(log / "2027-01-01.log"), "2027-01-01 00:00:00:007, after\r\n");
+    EXPECT_EQ(ReadAll(log / "2027-01-01_new.log"), "2027-01-01 00:00:00:007, R,2e3,,Q,0.001,\r\n");
+}
+
+TEST_F(Logs, AnEmptyTextStillGivesAStampedLine) {
+    SetLogClock([] { return LocalTimePoint(2026, 3, 4, 5, 6, 7, 89); });
+    WriteLog("");
+    EXPECT_EQ(ReadAll(dir / "log" / "2026-03-04.log"), "2026-03-04 05:06:07:089, \r\n");
+}
+
+TEST_F(Logs, AFolderThatCannotBeMadeIsSilentlySkipped) {
+    // Only one level is created: a missing parent means no log, and no error.
+    SetLogDir((dir / "missing" / "log").string());
+    WriteLog("lost");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(Logs, LinesFromTwoThreadsNeverInterleave) {
+    const std::string a(200, 'a');
+    const std::string b(200, 'b');
+    std::thread first([&] {
+        for (int i = 0; i < 200; ++i)
+            WriteLog(a);
+    });
+    for (int i = 0; i < 200; ++i)
+        WriteLog(b);
+    first.join();
+
+    const auto texts = logTexts();
+    EXPECT_EQ(texts.size(), 400u);
+    EXPECT_EQ(CountOf(texts, a), 200u);
+    EXPECT_EQ(CountOf(texts, b), 200u);
+}
+
+}  // namespace
+}  // namespace lcr::testing

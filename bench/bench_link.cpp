@@ -1,0 +1,135 @@
+// Measures, against a separate lcrdesk-sim process pacing every byte at
+// 9600-baud wire time, so that only our own process is counted:
+//  1. the CPU time of the polling worker over a stretch of polling;
+//  2. the time send() adds beyond the wire time of command and reply.
+//
+// Usage: bench_link [polling seconds, default 10] [exchanges, default 100]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mythread.h"
+#include "protocol.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// 8N1: ten bit times a byte.
+constexpr double kByteSeconds = 10.0 / 9600.0;
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+class Simulator {
+  public:
+    explicit Simulator(const std::filesystem::path& portsDir) {
+        const std::string exe = std::string(LCR_BIN_DIR) + "/lcrdesk-sim";
+        const std::string dirArg = portsDir.string();
+        const char* argv[] = {exe.c_str(), "--pace",      "--ports-dir", dirArg.c_str(),
+                              "--name",    "bench-meter", nullptr};
+        if (posix_spawn(&mPid, exe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            mPid = -1;
+        }
+        mLink = portsDir / "bench-meter";
+        for (int i = 0; i < 500 && !std::filesystem::exists(mLink); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ~Simulator() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    bool ready() const { return mPid > 0 && std::filesystem::exists(mLink); }
+    std::string port() const { return mLink.string(); }
+
+  private:
+    pid_t mPid = -1;
+    std::filesystem::path mLink;
+};
+
+void MeasurePollingCpu(lcr::TsmThread& worker, int seconds) {
+    worker.send(lcr::CommandFrame(lcr::cmd::kRemote));  // lets the polling begin
+    worker.start();
+    const double cpuBefore = CpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double cpu = CpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    lcr::gStopPolling = true;
+    while (lcr::gPortThread != nullptr) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::printf("polling: %.1f s wall, %.4f s CPU = %.3f %% of one core\n", wall, cpu,
+                100.0 * cpu / wall);
+}
+
+void MeasureSendOverhead(const std::string& port, int exchanges) {
+    lcr::gStopPolling = false;
+    lcr::TsmThread worker(port, nullptr);
+    const std::string command = lcr::CommandFrame(lcr::cmd::kIdentify);
+    std::vector<double> overheadMs;
+    for (int i = 0; i < exchanges; ++i) {
+        const auto start = Clock::now();
+        const std::string reply = worker.send(command);
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        // The reply came with CR LF, which send() strips.
+        const double wire = static_cast<double>(command.size() + reply.size() + 2) * kByteSeconds;
+        overheadMs.push_back((took - wire) * 1000.0);
+    }
+    std::sort(overheadMs.begin(), overheadMs.end());
+    std::printf("send overhead over %d exchanges of \"*IDN?\": median %.3f ms, worst %.3f ms\n",
+                exchanges, overheadMs[overheadMs.size() / 2], overheadMs.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int exchanges = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("lcr-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    lcr::SetProgramDir(dir.string());  // the logs go there, not beside the program
+
+    int status = 0;
+    {
+        Simulator sim(dir);
+        if (!sim.ready()) {
+            std::fprintf(stderr, "lcrdesk-sim did not publish its port in %s\n", dir.c_str());
+            status = 1;
+        } else {
+            {
+                lcr::TsmThread worker(sim.port(), nullptr);
+                lcr::gPortThread = &worker;
+                MeasurePollingCpu(worker, seconds);
+            }
+            MeasureSendOverhead(sim.port(), exchanges);
+        }
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}
