@@ -377,9 +377,10 @@ void PtyMeter::Impl::scheduleReply(const std::string& reply, Clock::time_point s
             output.push_back({due, piece});
             continue;
         }
+        // A byte reaches the other end once its own wire time has passed.
         for (char c : piece) {
-            output.push_back({due, std::string(1, c)});
             due += kByteTime;
+            output.push_back({due, std::string(1, c)});
         }
     }
 }
