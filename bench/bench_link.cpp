@@ -6,7 +6,6 @@
 // Usage: bench_link [polling seconds, default 10] [exchanges, default 100]
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "mythread.h"
+#include "process_cpu.h"
 #include "protocol.h"
 
 extern char** environ;
@@ -30,15 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 // 8N1: ten bit times a byte.
 constexpr double kByteSeconds = 10.0 / 9600.0;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 class Simulator {
   public:
@@ -73,10 +64,10 @@ class Simulator {
 void MeasurePollingCpu(lcr::TsmThread& worker, int seconds) {
     worker.send(lcr::CommandFrame(lcr::cmd::kRemote));  // lets the polling begin
     worker.start();
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = lcr::testing::ProcessCpuSeconds();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = lcr::testing::ProcessCpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     lcr::gStopPolling = true;
     while (lcr::gPortThread != nullptr) {

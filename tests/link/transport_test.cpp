@@ -1,6 +1,5 @@
 // The serial transport against a real pseudo-terminal.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,10 +9,13 @@
 #include <thread>
 
 #include "meter_sim.h"
+#include "process_cpu.h"
 #include "uCheckAll.h"
 
 namespace lcr {
 namespace {
+
+using testing::ProcessCpuSeconds;
 
 using namespace std::chrono_literals;
 
@@ -47,15 +49,6 @@ TEST(TrimText, RemovesBlanksAndControlsAtBothEnds) {
     EXPECT_EQ(TrimText("  exec success\r\n"), "exec success");
     EXPECT_EQ(TrimText("\t\x01 a b \x7f"), "a b \x7f");
     EXPECT_EQ(TrimText(" \n "), "");
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 class Transport : public ::testing::Test {

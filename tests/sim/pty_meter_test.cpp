@@ -1,6 +1,5 @@
 // The simulated meter on a pseudo-terminal, seen from a plain POSIX client.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,23 +7,17 @@
 #include <thread>
 
 #include "meter_sim.h"
+#include "process_cpu.h"
 #include "pty_client.h"
 
 namespace lcr::sim::testing {
 namespace {
 
+using lcr::testing::ProcessCpuSeconds;
+
 using Clock = std::chrono::steady_clock;
 
 const std::string kIdentity = "LCR-SIM,QM713,1.02,HW1.0,SIM00001";
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 TEST(PtyMeter, EndsRepliesAsConfigured) {
     for (const std::string lineEnd : {"\r\n", "\n"}) {
