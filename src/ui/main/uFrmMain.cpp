@@ -204,6 +204,7 @@ void TFrmMain::BuildKeys() {
     connect(c1, &QComboBox::activated, this, &TFrmMain::c1Click);
 
     rbtn1 = MakeKey("rbtn1", QStringLiteral("Connecting device"), {538, 0, 238, 35});
+    connect(rbtn1, &QPushButton::clicked, this, &TFrmMain::rbtn1Click);
     rbtn10 = MakeKey("rbtn10", QStringLiteral("HOLD"), {418, 38, 118, 38});
     rbtn4 = MakeKey("rbtn4", QStringLiteral("AUTO/SER/PAL"), {538, 38, 118, 38});
     rbtn8 = MakeKey("rbtn8", QStringLiteral("设置"), {659, 38, 117, 38});

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "TRzButton.h"
 #include "port_combo_box.h"
+#include "reading_bridge.h"
 
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -42,6 +45,11 @@ class TFrmMain : public QWidget {
     // press on any other control.
     const QWidget* MoveHandleAt(QPoint pos) const;
 
+    // Connection to the meter (src/connection).
+    void startPortThread();
+    void ReadOther();
+    void DelayResponsive(int ms);
+
   private slots:
     void FormCreate();
     void c1DropDown();
@@ -51,9 +59,13 @@ class TFrmMain : public QWidget {
     void FormMouseDown();
     void Panel1MouseDown();
     void LLs888MouseDown();
+    void rbtn1Click();
+    void ShowReading(const lcr::ReadingParts& parts);
+    void PortLost();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildWindow();
@@ -61,6 +73,23 @@ class TFrmMain : public QWidget {
     void BuildDisplayPanel();
     TRzButton* MakeKey(const char* name, const QString& caption, const QRect& place);
     void StartMove();
+
+    // How a click on rbtn1 leaves the window: disconnected (only connect and
+    // close usable), connected after an early end, or connected with the
+    // settings read back.
+    enum class ClickEnd { Disconnected, ConnectedEarly, Connected };
+    ClickEnd RunConnectButton();
+    ClickEnd ConnectSequence();
+    ClickEnd DisconnectSequence();
+    bool IdentifyMeter();
+    void EndButtonFrame(ClickEnd end);
+    void FormCloseQuery();
+    void ReleaseWorker();
+
+    // The worker is declared after the bridge, so it is stopped and joined
+    // before the bridge it reports to goes away.
+    std::unique_ptr<ReadingBridge> mBridge;
+    std::unique_ptr<lcr::TsmThread> mWorker;
 
     // Right part.
     PortComboBox* c1 = nullptr;

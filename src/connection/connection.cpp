@@ -1,0 +1,211 @@
+// Connecting to the meter, disconnecting, and closing while connected:
+// methods of the main window kept apart from its shell.
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+
+#include "connection_texts.h"
+#include "protocol.h"
+#include "reading.h"
+#include "shared_state.h"
+#include "uFrmMain.h"
+#include "ui_sender.h"
+
+namespace {
+
+// The pause after the worker has started, before the first command.
+constexpr int kSettleMs = 200;
+
+void ShowWarning(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, lcr::kMessageTitle.shown(), text, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+}  // namespace
+
+void TFrmMain::DelayResponsive(int ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        lcr::LetEventsRun(std::min(std::chrono::milliseconds(5),
+                                   std::chrono::ceil<std::chrono::milliseconds>(end - now)));
+    }
+}
+
+void TFrmMain::startPortThread() {
+    if (mWorker == nullptr) {
+        mBridge = std::make_unique<ReadingBridge>();
+        connect(mBridge.get(), &ReadingBridge::readingReady, this, &TFrmMain::ShowReading);
+        connect(mBridge.get(), &ReadingBridge::deviceLost, this, &TFrmMain::PortLost);
+        mWorker = std::make_unique<lcr::TsmThread>(SelectedPortDevice(), mBridge.get());
+        lcr::gPortThread = mWorker.get();
+    }
+    // A worker whose port did not open is never started.
+    if (mWorker->portOpen()) {
+        mWorker->start();
+    }
+}
+
+void TFrmMain::ReleaseWorker() {
+    mWorker.reset();  // stops and joins the loop, closes the port, clears gPortThread
+    mBridge.reset();  // readings still queued from it are dropped
+}
+
+// The button frame: every key locked for the whole click, and unlocked by
+// EndButtonFrame on whichever way the click ends.
+void TFrmMain::rbtn1Click() {
+    lcr::gHoldOn = false;
+    SetBtn(false);
+    EndButtonFrame(RunConnectButton());
+}
+
+void TFrmMain::EndButtonFrame(ClickEnd end) {
+    switch (end) {
+        case ClickEnd::Disconnected:
+            rbtn1->setEnabled(true);
+            rbtnq->setEnabled(true);
+            break;
+        case ClickEnd::ConnectedEarly:
+            SetBtn(true);
+            break;
+        case ClickEnd::Connected:
+            SetBtn(true);
+            rbtnq->setFocus();
+            break;
+    }
+}
+
+TFrmMain::ClickEnd TFrmMain::RunConnectButton() {
+    if (lcr::TrimText(c1->currentText().toStdString()).empty()) {
+        ShowWarning(this, lcr::kSelectPortFirst.shown());
+        return ClickEnd::Disconnected;
+    }
+    return lcr::kConnectCaption.either(rbtn1->text()) ? ConnectSequence() : DisconnectSequence();
+}
+
+TFrmMain::ClickEnd TFrmMain::ConnectSequence() {
+    c1->setEnabled(false);
+    lcr::gPara.comstate = 1;
+    lcr::gStopPolling = false;
+    startPortThread();
+    if (!mWorker->portOpen()) {
+        // Nothing could be exchanged on it: say why and stay disconnected.
+        const QString failure =
+            lcr::PortOpenFailureText(c1->currentText(), mWorker->portName(), mWorker->openResult());
+        ReleaseWorker();
+        lcr::gPara.comstate = 0;
+        c1->setEnabled(true);
+        ShowWarning(this, failure);
+        return ClickEnd::Disconnected;
+    }
+    DelayResponsive(kSettleMs);
+    rbtn1->setText(lcr::kDisconnectCaption.shown());
+
+    // Sent at once: before the run's first exchange has ended gPortIdle is
+    // unset, and this is that exchange.
+    lcr::UiSend(lcr::cmd::kRemote, lcr::IdleWait::AtOnce);
+    LLs8881->setText(QString::fromUtf8(lcr::kRemoteIndicator));
+    lcr::UiSend(lcr::cmd::kMeasPage);
+    if (!IdentifyMeter()) {
+        return ClickEnd::ConnectedEarly;
+    }
+    const std::string primary = lcr::UiSend(lcr::cmd::kPrimaryQuery);
+    if (primary.empty()) {
+        return ClickEnd::ConnectedEarly;
+    }
+    lcr::gMainFunc = primary;
+    if (primary == "AUTO") {
+        LLs8882->setText(QString::fromUtf8(lcr::kPrimaryAutoIndicator));
+    }
+    const std::string secondary = lcr::UiSend(lcr::cmd::kSecondaryQuery);
+    if (secondary.empty()) {
+        return ClickEnd::ConnectedEarly;
+    }
+    lcr::gSubFunc = secondary;
+    ReadOther();
+    for (QComboBox* list : {cb2, cb4, cb5}) {
+        list->setEnabled(true);
+    }
+    return ClickEnd::Connected;
+}
+
+// Stores what the identification holds. False when it is empty or too short
+// to hold the serial number; a short one is reported.
+bool TFrmMain::IdentifyMeter() {
+    const std::string reply = lcr::UiSend(lcr::cmd::kIdentify);
+    if (reply.empty()) {
+        return false;
+    }
+    const lcr::Identification id = lcr::ParseIdentification(reply);
+    if (id.model) {
+        lcr::gPara.showmodel = *id.model;
+        lcr::gPara.model = *id.model;
+    }
+    if (!id.complete()) {
+        ShowWarning(this, lcr::ShortIdentificationText(reply));
+        return false;
+    }
+    lcr::gPara.sn = *id.serial;
+    lcr::gPara.ver = *id.version;
+    return true;
+}
+
+TFrmMain::ClickEnd TFrmMain::DisconnectSequence() {
+    lcr::UiSend(lcr::cmd::kLocal);
+    LLs8881->setText(QString::fromUtf8(lcr::kLocalIndicator));
+    lcr::gStopPolling = true;
+    // A worker that lost its device has ended its loop but stays published,
+    // so its end is told by running() as well as by gPortThread.
+    while (mWorker != nullptr && lcr::gPortThread != nullptr && mWorker->running()) {
+        lcr::LetEventsRun();
+    }
+    ReleaseWorker();
+    lcr::gPara.comstate = 0;
+    rbtn1->setText(lcr::kConnectCaption.shown());
+    c1->setEnabled(true);
+    rbtnq->setFocus();
+    return ClickEnd::Disconnected;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    event->accept();  // the close is never refused
+}
+
+// Returns the meter to local control and ends the worker before the program
+// ends. A disconnect under way has already sent "SYSTem:LOCal".
+void TFrmMain::FormCloseQuery() {
+    if (lcr::gPortThread != nullptr && !lcr::gStopPolling) {
+        // Not waiting for gPortIdle: it is unset only while no exchange has
+        // ended yet, and a connect paused before its first exchange beneath
+        // this handler would never set it.
+        lcr::UiSend(lcr::cmd::kLocal, lcr::IdleWait::AtOnce);
+    }
+    ReleaseWorker();
+}
+
+void TFrmMain::ShowReading(const lcr::ReadingParts& parts) {
+    const lcr::DisplayTexts texts = lcr::DisplayForReading(parts, lcr::gMainFunc);
+    const std::pair<QLabel*, const std::string*> labels[] = {
+        {LLs1, &texts.LLs1}, {LLs2, &texts.LLs2}, {LLs3, &texts.LLs3},
+        {LLs4, &texts.LLs4}, {LLs5, &texts.LLs5}, {LLs6, &texts.LLs6},
+    };
+    for (const auto& [label, text] : labels) {
+        label->setText(QString::fromStdString(*text));
+    }
+    lcr::gReadingUnit = texts.readingUnit;
+}
+
+// The device vanished: no reading is valid any more. The operator disconnects
+// as usual and can connect again once the device is back.
+void TFrmMain::PortLost() {
+    for (QLabel* label : {LLs1, LLs2, LLs3, LLs4, LLs5, LLs6}) {
+        label->clear();
+    }
+    lcr::gReadingUnit.clear();
+}

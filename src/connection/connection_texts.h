@@ -1,0 +1,41 @@
+// The texts of connecting and disconnecting, in both languages.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "uCheckAll.h"
+
+namespace lcr {
+
+// A user-visible text in the two languages; gPara.lang picks one.
+struct LangText {
+    const char* chinese;
+    const char* english;
+
+    QString shown() const;  // in the language of gPara.lang
+    bool either(const QString& text) const { return text == chinese || text == english; }
+};
+
+inline constexpr LangText kConnectCaption{"连接设备", "Connecting device"};
+inline constexpr LangText kDisconnectCaption{"断开设备", "DisConnect device"};
+inline constexpr LangText kSelectPortFirst{"请先选择通讯串口！",
+                                           "Please select serial port first！"};
+inline constexpr LangText kMessageTitle{"提示", "Message"};
+
+inline constexpr char kRemoteIndicator[] = "RMT";
+inline constexpr char kLocalIndicator[] = "USB";
+inline constexpr char kPrimaryAutoIndicator[] = "主参自动";
+
+// The group that owns `device` (links followed), empty when it cannot be told.
+std::string DeviceGroup(const std::string& device);
+
+// Why the port the list names `portName` (opening `device`) could not be
+// opened, with what the operator can do about it, in the language of gPara.lang.
+QString PortOpenFailureText(const QString& portName, const std::string& device,
+                            const PortOpenResult& failure);
+
+// An identification reply too short to hold model, version and serial number.
+QString ShortIdentificationText(const std::string& reply);
+
+}  // namespace lcr

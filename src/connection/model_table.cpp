@@ -1,0 +1,100 @@
+#include "model_table.h"
+
+#include <algorithm>
+
+namespace lcr {
+
+namespace {
+
+const std::vector<ModelRow>& Rows() {
+    static const std::vector<ModelRow> rows = {
+        {{"QM713", "HALDEN 6182"},
+         {"100mV", "300mV", "600mV", "1000mV"},
+         LevelShown::ReplyAsText,
+         true,
+         {},
+         FrequencyShown::Converted},
+        {{"QM711"},
+         {"100mV", "300mV", "600mV", "1000mV"},
+         LevelShown::EntrySelected,
+         true,
+         {"100Hz", "120Hz", "1kHz", "10kHz"},
+         FrequencyShown::EntrySelected},
+        {{"QM712"},
+         {"100mV", "300mV", "600mV", "1000mV"},
+         LevelShown::EntrySelected,
+         true,
+         {"100Hz", "120Hz", "1kHz", "10kHz", "40kHz", "100kHz"},
+         FrequencyShown::EntrySelected},
+        {{"QM710", "HALDEN 6180"},
+         {"300mV", "600mV"},
+         LevelShown::EntrySelected,
+         false,
+         {"100Hz", "120Hz", "1kHz", "10kHz", "40kHz", "100kHz"},
+         FrequencyShown::EntrySelected},
+        {{"QM710B"},
+         {"600mV"},
+         LevelShown::EntrySelected,
+         false,
+         {"100Hz", "120Hz", "1kHz", "10kHz"},
+         FrequencyShown::EntrySelected},
+    };
+    return rows;
+}
+
+const ModelRow kUnknownModel{{}, {}, LevelShown::Nothing, true, {}, FrequencyShown::Nothing};
+
+struct Pair {
+    std::string_view from;
+    std::string_view to;
+};
+
+constexpr std::array<Pair, 4> kRangeEntries{{
+    {"100", "100Ω"},
+    {"1000", "1kΩ"},
+    {"10000", "10kΩ"},
+    {"100000", "100kΩ"},
+}};
+
+struct SpeedCaption {
+    std::string_view reply;
+    std::string_view chinese;
+    std::string_view english;
+};
+
+constexpr std::array<SpeedCaption, 3> kSpeedCaptions{{
+    {"FAST", "快速", "FAST"},
+    {"MEDium", "中速", "MED"},
+    {"SLOW", "慢速", "SLOW"},
+}};
+
+}  // namespace
+
+const ModelRow& ModelRowFor(std::string_view model) {
+    for (const ModelRow& row : Rows()) {
+        if (std::find(row.models.begin(), row.models.end(), model) != row.models.end()) {
+            return row;
+        }
+    }
+    return kUnknownModel;
+}
+
+std::string_view RangeEntryFor(std::string_view reply) {
+    for (const Pair& p : kRangeEntries) {
+        if (p.from == reply) {
+            return p.to;
+        }
+    }
+    return reply;
+}
+
+std::string_view SpeedCaptionFor(std::string_view reply, int lang) {
+    for (const SpeedCaption& s : kSpeedCaptions) {
+        if (s.reply == reply) {
+            return lang == 0 ? s.chinese : s.english;
+        }
+    }
+    return {};
+}
+
+}  // namespace lcr

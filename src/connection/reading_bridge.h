@@ -1,0 +1,23 @@
+// Carries the worker's news from its thread to the window's: each reading
+// and the loss of the port arrive as signals on the user-interface thread.
+#pragma once
+
+#include <QObject>
+
+#include "mythread.h"
+
+class ReadingBridge : public QObject, public lcr::ReadingSink {
+    Q_OBJECT
+
+  public:
+    using QObject::QObject;
+
+    // Worker thread. Queued to this object's thread; news still queued when
+    // the bridge is destroyed is dropped with it.
+    void readingArrived(const lcr::ReadingParts& parts) override;
+    void portLost() override;
+
+  signals:
+    void readingReady(const lcr::ReadingParts& parts);
+    void deviceLost();
+};

@@ -1,0 +1,25 @@
+// How the user-interface thread talks to the meter: every wait keeps the
+// window responsive, and every exchange goes through the running worker.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace lcr {
+
+// Lets pending window events run, then rests for `pause` so that a waiting
+// loop built on it never keeps a core busy.
+void LetEventsRun(std::chrono::milliseconds pause = std::chrono::milliseconds(5));
+
+enum class IdleWait {
+    Wait,    // the sender convention: wait for gPortIdle, events running
+    AtOnce,  // only for the first exchange of a run, which has nothing to wait for
+};
+
+// One exchange of `command` (without its line feed) through gPortThread.
+// Empty when the meter did not answer or no worker is running, also when the
+// worker went away during the wait.
+std::string UiSend(std::string_view command, IdleWait wait = IdleWait::Wait);
+
+}  // namespace lcr

@@ -1,0 +1,188 @@
+// The real main window with the simulated meter behind a port in ports/, as
+// the operator meets it: the port picked in the list, rbtn1 clicked.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "logs.h"
+#include "meter_sim.h"
+#include "protocol.h"
+#include "shared_state.h"
+#include "uCheckAll.h"
+#include "uFrmMain.h"
+
+// Texts in failure messages, readable.
+inline std::ostream& operator<<(std::ostream& out, const QString& text) {
+    return out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << text;
+}
+
+namespace lcr::testing {
+
+inline const std::vector<std::string> kKeys = {"rbtn1",  "rbtn2",  "rbtn3",   "rbtn4",    "rbtn5",
+                                               "rbtn6",  "rbtn7",  "rbtn8",   "rbtn10",   "rbtn12",
+                                               "rbtn13", "rbtn14", "rbtn101", "RzButton1"};
+
+// Presses OK on every modal message box as it appears and keeps its text.
+class MessageBoxes {
+  public:
+    MessageBoxes() {
+        mTimer.setInterval(20);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { closeOpenBox(); });
+        mTimer.start();
+    }
+    const QStringList& texts() const { return mTexts; }
+
+  private:
+    void closeOpenBox() {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            mTexts.push_back(box->text());
+            box->done(QMessageBox::Ok);
+        }
+    }
+
+    QTimer mTimer;
+    QStringList mTexts;
+};
+
+class ConnectionTest : public ::testing::Test {
+  protected:
+    static constexpr char kPortName[] = "sim-meter";
+    static constexpr int kWaitMs = 10000;
+
+    void SetUp() override {
+        ResetSharedState();
+        ASSERT_TRUE(home.isValid());
+        SetProgramDir(home.path().toStdString());
+        SetLogDir({});
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void TearDown() override {
+        window.reset();  // stops and joins the worker before its meter goes
+        meter.reset();
+        SetProgramDir({});
+    }
+
+    // A fresh meter behind the port link; an earlier meter's link is re-pointed,
+    // as when the cable is plugged in again.
+    sim::PtyMeter& PlugIn(sim::MeterOptions options) {
+        meter = std::make_unique<sim::PtyMeter>(std::move(options));
+        const auto ports = std::filesystem::path(home.path().toStdString()) / "ports";
+        std::filesystem::create_directories(ports);
+        std::filesystem::remove(ports / kPortName);
+        std::filesystem::create_symlink(meter->slavePath(), ports / kPortName);
+        return *meter;
+    }
+    sim::PtyMeter& PlugIn(const std::string& model = "QM713") {
+        sim::MeterOptions options;
+        options.model = model;
+        return PlugIn(options);
+    }
+
+    // The window, shown, with the meter's port picked from the list.
+    TFrmMain& OpenWindow() {
+        window = std::make_unique<TFrmMain>();
+        window->show();
+        PickPort();
+        return *window;
+    }
+
+    // As the operator does: open the list (which lists the ports again), Enter on the entry.
+    void PickPort() {
+        auto* c1 = Find<QComboBox>("c1");
+        c1->showPopup();
+        const int index = c1->findText(QString::fromLatin1(kPortName));
+        if (index < 0) {
+            throw std::runtime_error("the port list does not offer the meter");
+        }
+        c1->view()->setCurrentIndex(c1->model()->index(index, 0));
+        QTest::keyClick(c1->view(), Qt::Key_Return);
+    }
+
+    // A click on rbtn1; returns once its handler has ended.
+    void ClickConnectButton() { QTest::mouseClick(Find<QAbstractButton>("rbtn1"), Qt::LeftButton); }
+
+    void Connect() {
+        ClickConnectButton();
+        if (Caption("rbtn1") != "DisConnect device") {
+            throw std::runtime_error("the connect did not end connected");
+        }
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* control = window->findChild<T*>(QString::fromLatin1(name));
+        if (control == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return control;
+    }
+
+    // A label's or button's caption, or a list's text.
+    QString Caption(const char* name) const {
+        QWidget* control = Find<QWidget>(name);
+        if (const auto* button = qobject_cast<QAbstractButton*>(control)) {
+            return button->text();
+        }
+        if (const auto* list = qobject_cast<QComboBox*>(control)) {
+            return list->currentText();
+        }
+        return qobject_cast<QLabel*>(control)->text();
+    }
+
+    QStringList Entries(const char* list) const {
+        const auto* box = Find<QComboBox>(list);
+        QStringList entries;
+        for (int i = 0; i < box->count(); ++i) {
+            entries.push_back(box->itemText(i));
+        }
+        return entries;
+    }
+
+    std::vector<std::string> EnabledKeys() const {
+        std::vector<std::string> enabled;
+        for (const std::string& key : kKeys) {
+            if (Find<QWidget>(key.c_str())->isEnabled()) {
+                enabled.push_back(key);
+            }
+        }
+        return enabled;
+    }
+
+    // What the meter received, the worker's readings left out.
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> sent;
+        for (const std::string& command : meter->commands()) {
+            if (command != cmd::kFetch) {
+                sent.push_back(command);
+            }
+        }
+        return sent;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<sim::PtyMeter> meter;
+    std::unique_ptr<TFrmMain> window;
+};
+
+}  // namespace lcr::testing

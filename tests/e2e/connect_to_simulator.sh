@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The operator's first run: the real simulator publishes its port, the real
+# program starts with that port remembered, one click on "Connecting device"
+# brings live readings (the reading log grows), a second click returns the
+# meter to local control, and Escape closes the program.
+#
+# Usage: connect_to_simulator.sh <lcrdesk> <lcrdesk-sim> <picture.png> [<docs picture.png>]
+# The docs picture is replaced only when LCR_UPDATE_DOCS=1.
+set -euo pipefail
+
+program=$1
+simulator=$2
+picture=$3
+docs_picture=${4:-}
+
+if [ -z "${LCR_E2E_ON_XVFB:-}" ]; then
+  # A server number of its own makes parallel runs less likely to race for one.
+  exec env LCR_E2E_ON_XVFB=1 xvfb-run -a -n $((100 + $$ % 800)) \
+    -s "-screen 0 1280x800x24 -dpi 96" bash "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
+
+fail() {
+  echo "connect e2e: $*" >&2
+  if [ -s "${trace:-}" ]; then
+    echo "--- commands the meter received (last 20):" >&2
+    tail -n 20 "$trace" >&2
+  fi
+  exit 1
+}
+
+# A scratch bin folder: its own Set.ini, ports/ and log/.
+work=$(mktemp -d)
+pid=
+sim_pid=
+stop() {
+  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+  fi
+}
+cleanup() {
+  stop "$pid"
+  stop "$sim_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$program" "$work/lcrdesk"
+cp "$simulator" "$work/lcrdesk-sim"
+trace="$work/trace.txt"
+
+# Polls `test` (a command) every 0.1 s for up to `tenths` tenths of a second.
+wait_until() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+"$work/lcrdesk-sim" --trace "$trace" &
+sim_pid=$!
+wait_until 100 test -L "$work/ports/sim-QM713" || fail "the simulator published no port"
+
+# The port picked in an earlier run is selected again at start-up.
+printf '[Param Info]\ncomid=0\nlang=1\ndefa=0\nport=sim-QM713\n' >"$work/Set.ini"
+"$work/lcrdesk" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) ||
+  fail "no window appeared within 30 s"
+
+# rbtn1 sits at 538,0 and is 238 x 35 pixels.
+click_connect_button() {
+  xdotool mousemove --window "$window" 657 17 click 1
+}
+
+reading_lines() {
+  cat "$work"/log/*_new.log 2>/dev/null | tr -d '\r' | grep -cE "$reading_format" || true
+}
+# "yyyy-mm-dd hh:mm:ss:zzz, " then the six parts with the prefixes folded into
+# exponents: the simulator's 1 kilohm resistor, e.g. "R,1.0002e3,,D,7128,".
+number='-?[0-9.]+(e-?[0-9]+)?'
+reading_format="^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}, R,$number,,[^,]+,$number,[^,]*\$"
+has_readings() { [ "$(reading_lines)" -ge "$1" ]; }
+
+click_connect_button
+wait_until 150 has_readings 3 || fail "no readings in the reading log after 15 s"
+head -n 1 "$trace" | tr -d '\r' | grep -qx 'SYSTem:REMote:INT' || fail "the connect did not start with SYSTem:REMote:INT"
+# Bad lines would mean readings in another format.
+total=$(cat "$work"/log/*_new.log | wc -l)
+[ "$total" -eq "$(reading_lines)" ] || fail "the reading log has lines in another format"
+
+# The reading is on the panel by now; take pictures until one shows the layout.
+shot="$work/shot.png"
+for _ in $(seq 1 40); do
+  import -window "$window" "$shot" 2>/dev/null || true
+  if [ -s "$shot" ]; then
+    read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
+    [ "$colours" -ge 16 ] && break
+  fi
+  sleep 0.25
+done
+[ -s "$shot" ] || fail "could not photograph window $window"
+[ "$width" -eq 777 ] && [ "$height" -eq 348 ] || fail "window is ${width}x${height}, not 777x348"
+mkdir -p "$(dirname "$picture")"
+cp "$shot" "$picture"
+if [ "${LCR_UPDATE_DOCS:-}" = 1 ] && [ -n "$docs_picture" ]; then
+  mkdir -p "$(dirname "$docs_picture")"
+  cp "$shot" "$docs_picture"
+  echo "updated $docs_picture"
+fi
+
+last_command_is_local() { [ "$(tail -n 1 "$trace" | tr -d '\r')" = "SYSTem:LOCal" ]; }
+click_connect_button
+wait_until 100 last_command_is_local || fail "the disconnect did not send SYSTem:LOCal last"
+# The worker has ended: no reading query follows.
+sleep 1.5
+last_command_is_local || fail "the meter was still asked after the disconnect"
+[ "$(grep -c 'SYSTem:LOCal' "$trace")" -eq 1 ] || fail "SYSTem:LOCal was sent more than once"
+
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus window $window"
+xdotool key --clearmodifiers Escape
+wait_until 100 bash -c "! kill -0 $pid 2>/dev/null" || fail "Escape did not close the program"
+wait "$pid" || fail "the program ended with status $?"
+pid=
+# Closing while disconnected sent nothing more.
+last_command_is_local || fail "closing sent something to the meter"
+
+kill -TERM "$sim_pid"
+wait_until 50 bash -c "! kill -0 $sim_pid 2>/dev/null" || fail "the simulator did not end"
+wait "$sim_pid" || fail "the simulator ended with status $?"
+sim_pid=
+[ ! -e "$work/ports/sim-QM713" ] || fail "the simulator left its port link behind"
+echo "connect e2e: $(reading_lines) readings logged, disconnected, both programs ended; picture in $picture"
