@@ -14,6 +14,8 @@ bin=build/bin
 # picked later is kept.
 [ -f "$bin/Set.ini" ] || printf '[Param Info]\ncomid=713\nlang=1\ndefa=0\nport=sim-QM713\n' >"$bin/Set.ini"
 
+# Without arguments the simulated meter measures a film capacitor.
+[ $# -gt 0 ] || set -- --component C:100n,esr=0.5
 "$bin/lcrdesk-sim" "$@" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null' EXIT

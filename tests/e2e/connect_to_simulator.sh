@@ -62,7 +62,7 @@ wait_until() {
   "$@"
 }
 
-"$work/lcrdesk-sim" --trace "$trace" &
+"$work/lcrdesk-sim" --component C:100n,esr=0.5 --trace "$trace" &
 sim_pid=$!
 wait_until 100 test -L "$work/ports/sim-QM713" || fail "the simulator published no port"
 
@@ -82,9 +82,9 @@ reading_lines() {
   cat "$work"/log/*_new.log 2>/dev/null | tr -d '\r' | grep -cE "$reading_format" || true
 }
 # "yyyy-mm-dd hh:mm:ss:zzz, " then the six parts with the prefixes folded into
-# exponents: the simulator's 1 kilohm resistor, e.g. "R,1.0002e3,,D,7128,".
+# exponents: the simulator's 100 nF capacitor, e.g. "Cs,100.01e-9,F,D,0.0003,".
 number='-?[0-9.]+(e-?[0-9]+)?'
-reading_format="^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}, R,$number,,[^,]+,$number,[^,]*\$"
+reading_format="^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}, Cs,$number,F,D,$number,\$"
 has_readings() { [ "$(reading_lines)" -ge "$1" ]; }
 
 click_connect_button

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWindow>
 #include <string>
 
@@ -21,6 +23,7 @@
 namespace {
 
 constexpr char kIniSection[] = "Param Info";
+constexpr int kPortListPixels = 20;
 
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
@@ -146,6 +149,31 @@ void FitCaptions(std::initializer_list<QLabel*> labels, int pixels) {
     }
 }
 
+// Port names such as "sim-HALDEN-6182" are longer than the box was drawn for;
+// the box keeps its place and the names get a smaller font instead of being cut.
+void FitItems(QComboBox* list, int pixels) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const int room =
+        list->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+            .width();
+    QFont font = list->font();
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        for (int i = 0; i < list->count(); ++i) {
+            if (metrics.horizontalAdvance(list->itemText(i)) > room) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (font.setPixelSize(pixels); font.pixelSize() > 10 && !fits(font);) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    list->setFont(font);
+}
+
 void SetCaption(QWidget* control, const QString& caption) {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(caption);
@@ -199,7 +227,7 @@ void TFrmMain::BuildKeys() {
     c1 = new PortComboBox(this);
     c1->setObjectName(QStringLiteral("c1"));
     c1->setGeometry(418, 0, 119, 35);
-    c1->setFont(CjkFont("微软雅黑", 20));
+    c1->setFont(CjkFont("微软雅黑", kPortListPixels));
     connect(c1, &PortComboBox::dropDown, this, &TFrmMain::c1DropDown);
     connect(c1, &QComboBox::activated, this, &TFrmMain::c1Click);
 
@@ -312,6 +340,7 @@ void TFrmMain::GetCom() {
     for (const lcr::PortEntry& port : lcr::GetCom()) {
         c1->addItem(QString::fromStdString(port.name), QByteArray::fromStdString(port.device));
     }
+    FitItems(c1, kPortListPixels);
     c1->setCurrentIndex(-1);
 }
 
