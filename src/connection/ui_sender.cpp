@@ -17,9 +17,10 @@ void LetEventsRun(std::chrono::milliseconds pause) {
 std::string UiSend(std::string_view command, IdleWait wait) {
     if (wait == IdleWait::Wait) {
         // Only before the first exchange of the run does this wait at all.
-        while (!gPortIdle && gPortThread != nullptr) {
+        WaitForPortIdle([] {
             LetEventsRun();
-        }
+            return gPortThread != nullptr;
+        });
     }
     // Read only now: a handler that ran during the wait may have released
     // the worker (the window closed), and then there is no one to ask.
@@ -27,7 +28,7 @@ std::string UiSend(std::string_view command, IdleWait wait) {
     if (port == nullptr) {
         return {};
     }
-    return port->send(CommandFrame(command));
+    return Exchange(*port, command);
 }
 
 }  // namespace lcr

@@ -140,7 +140,10 @@ void TsmThread::Execute() {
 // the next query follows at once.
 void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
     const auto waitIdle = [this] { return pauseUnlessStopped(kIdlePause); };
-    const std::string Tmpdata = Exchange(*this, cmd::kFetch, waitIdle);
+    if (!WaitForPortIdle(waitIdle)) {
+        return;
+    }
+    const std::string Tmpdata = Exchange(*this, cmd::kFetch);
     if (!keepPolling()) {
         return;
     }
@@ -153,8 +156,8 @@ void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
         mSink->readingArrived(parts);
     }
     WriteLog(ReadingLogLine(parts), kReadingLogSuffix);
-    if (const std::string extra = send3(); !extra.empty()) {
-        Exchange(*this, extra, waitIdle);
+    if (const std::string extra = send3(); !extra.empty() && WaitForPortIdle(waitIdle)) {
+        Exchange(*this, extra);
     }
     cycleEnd = std::chrono::steady_clock::now();
 }

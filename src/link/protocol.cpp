@@ -17,13 +17,16 @@ std::string CommandFrame(std::string_view command) {
     return frame;
 }
 
-std::string Exchange(TsmThread& port, std::string_view command,
-                     const std::function<bool()>& whileWaiting) {
+bool WaitForPortIdle(const std::function<bool()>& whileWaiting) {
     while (!gPortIdle) {
         if (!whileWaiting()) {
-            return {};
+            return false;
         }
     }
+    return true;
+}
+
+std::string Exchange(TsmThread& port, std::string_view command) {
     return port.send(CommandFrame(command));
 }
 

@@ -78,12 +78,13 @@ inline constexpr std::string_view kCmdErr = "cmd err";
 // The command frame: the text and one line feed, nothing else.
 std::string CommandFrame(std::string_view command);
 
-// The sender convention: wait until gPortIdle is set, calling `whileWaiting`
-// between checks (the window processes its events there, the worker sleeps),
-// then one exchange of `command` through `port`. `whileWaiting` returns false
-// to give up; the reply is then empty.
-std::string Exchange(TsmThread& port, std::string_view command,
-                     const std::function<bool()>& whileWaiting);
+// The sender convention, step one: wait until gPortIdle is set, calling
+// `whileWaiting` between checks (the window lets its events run there, the
+// worker sleeps). `whileWaiting` returns false to give up; so does this.
+bool WaitForPortIdle(const std::function<bool()>& whileWaiting);
+
+// Step two: one exchange of `command` (without its line feed) through `port`.
+std::string Exchange(TsmThread& port, std::string_view command);
 
 // The "*IDN?" reply: maker, model, version, hardware, serial number.
 struct Identification {

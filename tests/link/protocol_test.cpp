@@ -42,13 +42,13 @@ TEST_F(SenderConvention, WaitsForTheFirstExchangeToEndThenNeverAgain) {
         ++waits;
         return false;
     };
-    EXPECT_EQ(Exchange(port, cmd::kIdentify, giveUpAtOnce), "");
+    EXPECT_FALSE(WaitForPortIdle(giveUpAtOnce));
     EXPECT_EQ(waits, 1);
-    EXPECT_TRUE(meter.received().empty()) << "nothing is sent before gPortIdle";
 
-    EXPECT_FALSE(port.send(CommandFrame(cmd::kRemote)).empty());  // the one exception
+    EXPECT_FALSE(Exchange(port, cmd::kRemote).empty());  // the first exchange needs no wait
+    EXPECT_EQ(meter.received(), "SYSTem:REMote:INT\n");
     waits = 0;
-    EXPECT_EQ(SplitText(Exchange(port, cmd::kIdentify, giveUpAtOnce), ",").size(), 5u);
+    EXPECT_TRUE(WaitForPortIdle(giveUpAtOnce));
     EXPECT_EQ(waits, 0);
 }
 
