@@ -13,14 +13,8 @@ simulator=$2
 picture=$3
 docs_picture=${4:-}
 
-if [ -z "${LCR_E2E_ON_XVFB:-}" ]; then
-  # A server number of its own makes parallel runs less likely to race for one.
-  exec env LCR_E2E_ON_XVFB=1 xvfb-run -a -n $((100 + $$ % 800)) \
-    -s "-screen 0 1280x800x24 -dpi 96" bash "$0" "$@"
-fi
-
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
+source "$(dirname "$0")/on_xvfb.sh"
+run_on_xvfb "$0" "$@"
 
 fail() {
   echo "connect e2e: $*" >&2

@@ -1,5 +1,5 @@
-// The window tests need one QApplication for the whole run; without a display
-// they draw on Qt's offscreen platform.
+// The main() of every test program with windows: one QApplication for the
+// whole run; without a display the windows draw on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
