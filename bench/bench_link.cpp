@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,22 +80,61 @@ void MeasurePollingCpu(lcr::TsmThread& worker, int seconds) {
                 100.0 * cpu / wall);
 }
 
-void MeasureSendOverhead(const std::string& port, int exchanges) {
-    lcr::gStopPolling = false;
-    lcr::TsmThread worker(port, nullptr);
+// What an exchange takes beyond the wire time of its bytes, in milliseconds.
+using Exchanger = std::function<std::string(const std::string& frame)>;
+
+std::vector<double> BeyondWireTimes(const Exchanger& exchange, int exchanges) {
     const std::string command = lcr::CommandFrame(lcr::cmd::kIdentify);
-    std::vector<double> overheadMs;
+    std::vector<double> beyondMs;
     for (int i = 0; i < exchanges; ++i) {
         const auto start = Clock::now();
-        const std::string reply = worker.send(command);
+        const std::string reply = exchange(command);
         const double took = std::chrono::duration<double>(Clock::now() - start).count();
-        // The reply came with CR LF, which send() strips.
+        // The reply came with CR LF, which neither exchange returns.
         const double wire = static_cast<double>(command.size() + reply.size() + 2) * kByteSeconds;
-        overheadMs.push_back((took - wire) * 1000.0);
+        beyondMs.push_back((took - wire) * 1000.0);
     }
-    std::sort(overheadMs.begin(), overheadMs.end());
-    std::printf("send overhead over %d exchanges of \"*IDN?\": median %.3f ms, worst %.3f ms\n",
-                exchanges, overheadMs[overheadMs.size() / 2], overheadMs.back());
+    std::sort(beyondMs.begin(), beyondMs.end());
+    return beyondMs;
+}
+
+void Report(const char* what, const std::vector<double>& ms) {
+    std::printf("%s: median %.3f ms, 90th percentile %.3f ms, worst %.3f ms\n", what,
+                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+}
+
+// The least a client can do: write, then block until a line end arrives. What
+// it takes beyond the wire time is the simulator's and the system's share.
+std::string BareExchange(lcr::PortHandle port, const std::string& frame) {
+    lcr::WriteAll(port, frame);
+    std::string reply;
+    char buf[256];
+    while (reply.empty() || reply.back() != '\n') {
+        pollfd pfd{port, POLLIN, 0};
+        if (::poll(&pfd, 1, 3000) <= 0) {
+            break;
+        }
+        const ssize_t got = ::read(port, buf, sizeof buf);
+        if (got <= 0) {
+            break;
+        }
+        reply.append(buf, static_cast<std::size_t>(got));
+    }
+    return lcr::TrimText(reply);
+}
+
+void MeasureSendOverhead(const std::string& port, int exchanges) {
+    {
+        const lcr::PortOpenResult bare = lcr::OpenCommPort(port, 9600);
+        Report("bare client beyond wire time",
+               BeyondWireTimes([&](const std::string& f) { return BareExchange(bare.handle, f); },
+                               exchanges));
+        lcr::CloseCommPort(bare.handle);
+    }
+    lcr::gStopPolling = false;
+    lcr::TsmThread worker(port, nullptr);
+    Report("send() beyond wire time",
+           BeyondWireTimes([&](const std::string& f) { return worker.send(f); }, exchanges));
 }
 
 }  // namespace
