@@ -39,7 +39,7 @@ Meter:
   --model TEXT         identification text: QM710, QM710B, QM711, QM712,
                        QM713 (default), "HALDEN 6180" or "HALDEN 6182"; it
                        decides the levels, frequencies and bias offered
-  --component SPEC     the part on the test leads (default R:1k):
+  --component PART     the part on the test leads (default R:1k):
                          R:VALUE               a resistor
                          C:VALUE[,esr=OHMS]    a capacitor with its ESR
                          L:VALUE[,r=OHMS]      an inductor with its winding
@@ -160,15 +160,15 @@ std::chrono::milliseconds SecondsArg(const char* option, const char* text) {
 }
 
 // "C:100n,esr=0.5" -> a 100 nF capacitor with 0.5 ohm ESR.
-Component ParseComponent(std::string_view spec) {
+Component ParseComponent(std::string_view part) {
     const auto fail = [&](const std::string& why) {
-        return UsageError{"--component '" + std::string(spec) + "': " + why};
+        return UsageError{"--component '" + std::string(part) + "': " + why};
     };
-    if (spec.size() < 3 || spec[1] != ':') {
+    if (part.size() < 3 || part[1] != ':') {
         throw fail("expected R:VALUE, C:VALUE[,esr=OHMS] or L:VALUE[,r=OHMS]");
     }
     Component component;
-    switch (spec[0]) {
+    switch (part[0]) {
         case 'R':
         case 'r':
             component.kind = ComponentKind::Resistor;
@@ -184,7 +184,7 @@ Component ParseComponent(std::string_view spec) {
         default:
             throw fail("the kind is R, C or L");
     }
-    std::string_view rest = spec.substr(2);
+    std::string_view rest = part.substr(2);
     const std::size_t comma = rest.find(',');
     const auto value = lcr::sim::ParseSiNumber(rest.substr(0, comma));
     if (!value || *value <= 0) {
