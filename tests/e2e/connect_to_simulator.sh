@@ -13,7 +13,7 @@ simulator=$2
 picture=$3
 docs_picture=${4:-}
 
-source "$(dirname "$0")/on_xvfb.sh"
+source "$(dirname "$0")/e2e_lib.sh"
 run_on_xvfb "$0" "$@"
 
 fail() {
@@ -88,25 +88,9 @@ head -n 1 "$trace" | tr -d '\r' | grep -qx 'SYSTem:REMote:INT' || fail "the conn
 total=$(cat "$work"/log/*_new.log | wc -l)
 [ "$total" -eq "$(reading_lines)" ] || fail "the reading log has lines in another format"
 
-# The reading is on the panel by now; take pictures until one shows the layout.
-shot="$work/shot.png"
-for _ in $(seq 1 40); do
-  import -window "$window" "$shot" 2>/dev/null || true
-  if [ -s "$shot" ]; then
-    read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
-    [ "$colours" -ge 16 ] && break
-  fi
-  sleep 0.25
-done
-[ -s "$shot" ] || fail "could not photograph window $window"
-[ "$width" -eq 777 ] && [ "$height" -eq 348 ] || fail "window is ${width}x${height}, not 777x348"
-mkdir -p "$(dirname "$picture")"
-cp "$shot" "$picture"
-if [ "${LCR_UPDATE_DOCS:-}" = 1 ] && [ -n "$docs_picture" ]; then
-  mkdir -p "$(dirname "$docs_picture")"
-  cp "$shot" "$docs_picture"
-  echo "updated $docs_picture"
-fi
+# The reading is on the panel by now.
+photograph_window "$window" "$work/shot.png"
+keep_picture "$work/shot.png" "$picture" "$docs_picture"
 
 last_command_is_local() { [ "$(tail -n 1 "$trace" | tr -d '\r')" = "SYSTem:LOCal" ]; }
 click_connect_button

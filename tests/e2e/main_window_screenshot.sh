@@ -11,7 +11,7 @@ program=$1
 picture=$2
 docs_picture=${3:-}
 
-source "$(dirname "$0")/on_xvfb.sh"
+source "$(dirname "$0")/e2e_lib.sh"
 run_on_xvfb "$0" "$@"
 
 fail() {
@@ -39,27 +39,8 @@ pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) ||
   fail "no window appeared within 30 s"
 
-# The first frames may still be blank: take pictures until one shows the layout.
-shot="$work/shot.png"
-for _ in $(seq 1 40); do
-  import -window "$window" "$shot" 2>/dev/null || true
-  if [ -s "$shot" ]; then
-    read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
-    [ "$colours" -ge 16 ] && break
-  fi
-  sleep 0.25
-done
-[ -s "$shot" ] || fail "could not photograph window $window"
-[ "$width" -eq 777 ] && [ "$height" -eq 348 ] || fail "window is ${width}x${height}, not 777x348"
-[ "$colours" -ge 16 ] || fail "the picture has only $colours colours"
-
-mkdir -p "$(dirname "$picture")"
-cp "$shot" "$picture"
-if [ "${LCR_UPDATE_DOCS:-}" = 1 ] && [ -n "$docs_picture" ]; then
-  mkdir -p "$(dirname "$docs_picture")"
-  cp "$shot" "$docs_picture"
-  echo "updated $docs_picture"
-fi
+photograph_window "$window" "$work/shot.png"
+keep_picture "$work/shot.png" "$picture" "$docs_picture"
 
 timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus window $window"
 xdotool key --clearmodifiers Escape

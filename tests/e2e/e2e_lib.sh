@@ -1,0 +1,45 @@
+# Sourced by the end-to-end scripts.
+
+# `run_on_xvfb "$0" "$@"` runs the calling script again on a virtual X display
+# of its own, at 96 dots per inch and without Qt's scaling, so the window is
+# laid out as on an operator's screen.
+run_on_xvfb() {
+  if [ -z "${LCR_E2E_ON_XVFB:-}" ]; then
+    # A server number of its own makes parallel runs less likely to race for one.
+    exec env LCR_E2E_ON_XVFB=1 xvfb-run -a -n $((100 + $$ % 800)) \
+      -s "-screen 0 1280x800x24 -dpi 96" bash "$@"
+  fi
+  export QT_QPA_PLATFORM=xcb
+  unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
+}
+
+# `photograph_window WINDOW SHOT` writes a picture of the window to SHOT and
+# sets `width`, `height` and `colours`. The first frames may still be blank:
+# pictures are taken until one shows a layout. `fail` is the caller's.
+photograph_window() {
+  local window=$1 shot=$2
+  for _ in $(seq 1 40); do
+    import -window "$window" "$shot" 2>/dev/null || true
+    if [ -s "$shot" ]; then
+      read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
+      [ "$colours" -ge 16 ] && break
+    fi
+    sleep 0.25
+  done
+  [ -s "$shot" ] || fail "could not photograph window $window"
+  [ "$width" -eq 777 ] && [ "$height" -eq 348 ] || fail "window is ${width}x${height}, not 777x348"
+  [ "$colours" -ge 16 ] || fail "the picture has only $colours colours"
+}
+
+# `keep_picture SHOT PICTURE DOCS_PICTURE`: the picture goes to PICTURE, and
+# replaces DOCS_PICTURE (when given) only with LCR_UPDATE_DOCS=1.
+keep_picture() {
+  local shot=$1 picture=$2 docs_picture=$3
+  mkdir -p "$(dirname "$picture")"
+  cp "$shot" "$picture"
+  if [ "${LCR_UPDATE_DOCS:-}" = 1 ] && [ -n "$docs_picture" ]; then
+    mkdir -p "$(dirname "$docs_picture")"
+    cp "$shot" "$docs_picture"
+    echo "updated $docs_picture"
+  fi
+}
