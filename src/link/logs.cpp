@@ -61,11 +61,6 @@ void WriteLog(std::string_view text, std::string_view suffix) {
     out << FormatStamp(local, now) << ", " << text << "\r\n";
 }
 
-std::string LogDir() {
-    std::lock_guard lock(gLogLock);
-    return LogDirLocked();
-}
-
 void SetLogDir(std::string dir) {
     std::lock_guard lock(gLogLock);
     gLogDirOverride = std::move(dir);

@@ -18,8 +18,7 @@ inline constexpr std::string_view kReadingLogSuffix = "_new";
 // failure is ignored. Safe from any thread: lines never interleave.
 void WriteLog(std::string_view text, std::string_view suffix = {});
 
-// Where the logs go; defaults to ProgramDir()/log.
-std::string LogDir();
+// Where the logs go; empty restores the default ProgramDir()/log.
 void SetLogDir(std::string dir);
 
 // Replaces the wall clock (tests cross midnight with it); nullptr restores it.
