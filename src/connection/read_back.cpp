@@ -5,13 +5,13 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <string>
 
 #include "conversion_error.h"
 #include "model_table.h"
 #include "protocol.h"
+#include "reading.h"
 #include "shared_state.h"
 #include "uFrmMain.h"
 #include "ui_sender.h"
@@ -67,16 +67,6 @@ void SetTextColour(QLabel* label, const QColor& colour) {
     label->setPalette(palette);
 }
 
-std::optional<int> ParseWholeNumber(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The free-frequency models answer in plain hertz: "1500" -> "1.5k" (with the
 // locale's decimal separator), "120" -> "120". nullopt when a reply of more
 // than three characters is not a whole number.
@@ -84,7 +74,7 @@ std::optional<QString> FrequencyText(const std::string& reply) {
     if (reply.size() <= kPlainHertzChars) {
         return Text(reply);
     }
-    const std::optional<int> hertz = ParseWholeNumber(reply);
+    const std::optional<int> hertz = lcr::ParseWholeNumber(reply);
     if (!hertz) {
         return std::nullopt;
     }

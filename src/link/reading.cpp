@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "uCheckAll.h"
+
 namespace lcr {
 
 namespace {
@@ -400,6 +402,24 @@ std::optional<double> ParseFloat(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<int> ParseWholeNumber(std::string_view text) {
+    const std::string trimmed = TrimText(text);
+    std::string_view digits = trimmed;
+    if (digits.starts_with('+')) {
+        digits.remove_prefix(1);
+        if (digits.starts_with('-')) {
+            return std::nullopt;
+        }
+    }
+    int number = 0;
+    const char* last = digits.data() + digits.size();
+    const auto [end, error] = std::from_chars(digits.data(), last, number);
+    if (digits.empty() || error != std::errc{} || end != last) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 std::optional<std::string> EngToPrefixed(std::string_view text) {

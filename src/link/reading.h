@@ -31,6 +31,10 @@ std::string FormatFloat(double value);
 // Reads a decimal number ("-1.5", "2.5e+03"); nullopt unless the whole text is one.
 std::optional<double> ParseFloat(std::string_view text);
 
+// A whole decimal number with an optional sign, blanks around it allowed (as
+// the settings file and the meter write them); nullopt for anything else.
+std::optional<int> ParseWholeNumber(std::string_view text);
+
 // "1.2345e-06" -> "1.2345u", "1500" -> "1.5k", "47" -> "". nullopt when a part
 // read as a number is not one (e.g. "cmd err").
 std::optional<std::string> EngToPrefixed(std::string_view text);

@@ -98,6 +98,28 @@ TEST(ParseFloat, AcceptsOnlyWholeDecimalNumbers) {
     }
 }
 
+TEST(ParseWholeNumber, AcceptsOnlyWholeDecimalNumbers) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"5", 5},
+        {" 12 ", 12},
+        {"-3", -3},
+        {"+4", 4},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"3x", std::nullopt},
+        {"1.5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"+-1", std::nullopt},
+        {"-", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(lcr::ParseWholeNumber(text), expected) << '"' << text << '"';
+    }
+}
+
 TEST(EngToPrefixed, ScalesByTextLength) {
     struct Case {
         std::string text;

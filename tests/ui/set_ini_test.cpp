@@ -60,28 +60,6 @@ TEST(IniLookup, FindsKeysOfTheNamedSectionOnly) {
     EXPECT_EQ(lcr::IniLookup("", "Param Info", "comid"), std::nullopt);
 }
 
-TEST(ParseWholeNumber, AcceptsOnlyWholeDecimalNumbers) {
-    const std::pair<const char*, std::optional<int>> cases[] = {
-        {"5", 5},
-        {" 12 ", 12},
-        {"-3", -3},
-        {"+4", 4},
-        {"0", 0},
-        {"2147483647", 2147483647},
-        {"2147483648", std::nullopt},
-        {"", std::nullopt},
-        {"abc", std::nullopt},
-        {"3x", std::nullopt},
-        {"1.5", std::nullopt},
-        {"0x10", std::nullopt},
-        {"+-1", std::nullopt},
-        {"-", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(lcr::ParseWholeNumber(text), expected) << '"' << text << '"';
-    }
-}
-
 class IniFileTest : public ::testing::Test {
   protected:
     void SetUp() override {

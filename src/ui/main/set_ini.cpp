@@ -1,5 +1,7 @@
 #include "set_ini.h"
 
+#include "reading.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,22 +260,6 @@ std::string IniAssign(std::string_view text, std::string_view section, const Ini
         AssignOne(result, section, key, value, eol);
     }
     return result;
-}
-
-std::optional<int> ParseWholeNumber(std::string_view value) {
-    value = Trim(value);
-    if (value.starts_with('+')) {
-        value.remove_prefix(1);
-        if (value.starts_with('-')) {
-            return std::nullopt;
-        }
-    }
-    int number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || error != std::errc{} || end != value.data() + value.size()) {
-        return std::nullopt;
-    }
-    return number;
 }
 
 std::optional<std::string> IniReadString(const std::string& path, std::string_view section,

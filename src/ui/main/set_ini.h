@@ -24,9 +24,6 @@ std::optional<std::string> IniLookup(std::string_view text, std::string_view sec
 // an empty text).
 std::string IniAssign(std::string_view text, std::string_view section, const IniEntries& entries);
 
-// A whole decimal number (blanks around it allowed), or nothing.
-std::optional<int> ParseWholeNumber(std::string_view value);
-
 // File routines. A missing or unreadable file reads as empty.
 std::optional<std::string> IniReadString(const std::string& path, std::string_view section,
                                          std::string_view key);
