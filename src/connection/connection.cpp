@@ -3,12 +3,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
 
 #include "connection_texts.h"
+#include "plain_text.h"
 #include "protocol.h"
 #include "reading.h"
 #include "shared_state.h"
@@ -21,9 +21,7 @@ namespace {
 constexpr int kSettleMs = 200;
 
 void ShowWarning(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, lcr::kMessageTitle.shown(), text, QMessageBox::Ok,
-                    parent);
-    box.exec();
+    lcr::ShowMessageBox(parent, QMessageBox::Warning, lcr::kMessageTitle.shown(), text);
 }
 
 }  // namespace
