@@ -3,12 +3,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
 
 #include "connection_texts.h"
+#include "plain_text.h"
 #include "protocol.h"
 #include "reading.h"
 #include "shared_state.h"
@@ -21,9 +21,7 @@ namespace {
 constexpr int kSettleMs = 200;
 
 void ShowWarning(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, lcr::kMessageTitle.shown(), text, QMessageBox::Ok,
-                    parent);
-    box.exec();
+    lcr::ShowMessageBox(parent, QMessageBox::Warning, lcr::kMessageTitle.shown(), text);
 }
 
 }  // namespace
@@ -61,7 +59,11 @@ void TFrmMain::ReleaseWorker() {
 void TFrmMain::rbtn1Click() {
     lcr::gHoldOn = false;
     SetBtn(false);
-    EndButtonFrame(RunConnectButton());
+    const ClickEnd end = RunConnectButton();
+    // A window closed during the click has nothing left to unlock.
+    if (!mClosing) {
+        EndButtonFrame(end);
+    }
 }
 
 void TFrmMain::EndButtonFrame(ClickEnd end) {
@@ -88,7 +90,14 @@ TFrmMain::ClickEnd TFrmMain::RunConnectButton() {
     return lcr::kConnectCaption.either(rbtn1->text()) ? ConnectSequence() : DisconnectSequence();
 }
 
+// Events run at every wait, so the window may be closed at any of them; a close
+// releases the worker, after which every exchange comes back empty and the
+// sequence ends at the next reply it examines. Before the first command the
+// close is looked for explicitly, so that no command goes out at all.
 TFrmMain::ClickEnd TFrmMain::ConnectSequence() {
+    if (mClosing) {  // asked to close with the click's first events
+        return ClickEnd::Disconnected;
+    }
     c1->setEnabled(false);
     lcr::gPara.comstate = 1;
     lcr::gStopPolling = false;
@@ -104,10 +113,15 @@ TFrmMain::ClickEnd TFrmMain::ConnectSequence() {
         return ClickEnd::Disconnected;
     }
     DelayResponsive(kSettleMs);
+    if (mClosing) {
+        return ClickEnd::Disconnected;
+    }
     rbtn1->setText(lcr::kDisconnectCaption.shown());
 
     // Sent at once: before the run's first exchange has ended gPortIdle is
-    // unset, and this is that exchange.
+    // unset, and this is that exchange. The meter may take it even when its
+    // reply never comes, so from here on it is returned to local control.
+    mMeterRemote = true;
     lcr::UiSend(lcr::cmd::kRemote, lcr::IdleWait::AtOnce);
     LLs8881->setText(QString::fromUtf8(lcr::kRemoteIndicator));
     lcr::UiSend(lcr::cmd::kMeasPage);
@@ -157,6 +171,7 @@ bool TFrmMain::IdentifyMeter() {
 
 TFrmMain::ClickEnd TFrmMain::DisconnectSequence() {
     lcr::UiSend(lcr::cmd::kLocal);
+    mMeterRemote = false;
     LLs8881->setText(QString::fromUtf8(lcr::kLocalIndicator));
     lcr::gStopPolling = true;
     // A worker that lost its device has ended its loop but stays published,
@@ -177,14 +192,14 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     event->accept();  // the close is never refused
 }
 
-// Returns the meter to local control and ends the worker before the program
-// ends. A disconnect under way has already sent "SYSTem:LOCal".
+// Returns the meter to local control if it was put under remote, and ends the
+// worker before the program ends; a connect under way beneath this handler
+// ends with it.
 void TFrmMain::FormCloseQuery() {
-    if (lcr::gPortThread != nullptr && !lcr::gStopPolling) {
-        // Not waiting for gPortIdle: it is unset only while no exchange has
-        // ended yet, and a connect paused before its first exchange beneath
-        // this handler would never set it.
-        lcr::UiSend(lcr::cmd::kLocal, lcr::IdleWait::AtOnce);
+    mClosing = true;
+    if (mMeterRemote) {
+        lcr::UiSend(lcr::cmd::kLocal);
+        mMeterRemote = false;
     }
     ReleaseWorker();
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -42,26 +43,34 @@ inline const std::vector<std::string> kKeys = {"rbtn1",  "rbtn2",  "rbtn3",   "r
                                                "rbtn6",  "rbtn7",  "rbtn8",   "rbtn10",   "rbtn12",
                                                "rbtn13", "rbtn14", "rbtn101", "RzButton1"};
 
-// Presses OK on every modal message box as it appears and keeps its text.
+// Presses OK on every modal message box as it appears and keeps its text and
+// the format it was shown in. `whileOpen` runs first, with the box still open.
 class MessageBoxes {
   public:
-    MessageBoxes() {
+    explicit MessageBoxes(std::function<void()> whileOpen = {}) : mWhileOpen(std::move(whileOpen)) {
         mTimer.setInterval(20);
         QObject::connect(&mTimer, &QTimer::timeout, [this] { closeOpenBox(); });
         mTimer.start();
     }
     const QStringList& texts() const { return mTexts; }
+    const QList<Qt::TextFormat>& formats() const { return mFormats; }
 
   private:
     void closeOpenBox() {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             mTexts.push_back(box->text());
+            mFormats.push_back(box->textFormat());
+            if (mWhileOpen) {
+                mWhileOpen();
+            }
             box->done(QMessageBox::Ok);
         }
     }
 
+    std::function<void()> mWhileOpen;
     QTimer mTimer;
     QStringList mTexts;
+    QList<Qt::TextFormat> mFormats;
 };
 
 class ConnectionTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include <QAction>
+
 #include "connection_fixture.h"
 #include "connection_texts.h"
 
@@ -233,20 +235,58 @@ TEST_F(ConnectionTest, ClosingWhileConnectedSendsLocalOnceAndEndsTheWorker) {
     CloseCommPort(again.handle);
 }
 
-// Closed within the connect's first pause, before any exchange has ended: the
-// close must not wait for an idle port that the paused connect would bring.
-TEST_F(ConnectionTest, ClosingDuringTheConnectEndsItWithoutFurtherCommands) {
-    PlugIn("QM713");
-    OpenWindow();
-    QTimer::singleShot(50, window.get(), [this] { window->close(); });
+// A close request at any point of a connect ends it there, and the program with
+// it; the meter is returned to local control exactly when it was put under remote.
+TEST_F(ConnectionTest, ACloseDuringTheConnectEndsItAndReturnsARemoteMeterToLocal) {
+    enum class Close { PendingAtClick, InFirstPause, AtReport };
+    struct Case {
+        const char* when;
+        Close close;
+        Commands sent;
+        int boxes;
+    };
+    const Case cases[] = {
+        // Escape right after the click: the close comes with the click's first
+        // events, before the worker exists.
+        {"pending at the click", Close::PendingAtClick, {}, 0},
+        {"in the pause before the first command", Close::InFirstPause, {}, 0},
+        // The system closes the window while the report of a short
+        // identification waits for OK: the meter is under remote control.
+        {"while a report is open",
+         Close::AtReport,
+         {"SYSTem:REMote:INT", "DISPlay:PAGE MEAS", "*IDN?", "SYSTem:LOCal"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        ResetSharedState();
+        PlugIn("QM713").setReply("*IDN?", "x,QM713");
+        OpenWindow();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        MessageBoxes boxes([&] {
+            if (c.close == Close::AtReport) {
+                window->close();
+            }
+        });
+        if (c.close == Close::PendingAtClick) {
+            QMetaObject::invokeMethod(Find<QAction>("tact1"), &QAction::trigger,
+                                      Qt::QueuedConnection);
+        } else if (c.close == Close::InFirstPause) {
+            QTimer::singleShot(50, [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
+        }
 
-    ClickConnectButton();
+        ClickConnectButton();
 
-    EXPECT_EQ(Sent(), Commands{"SYSTem:LOCal"});
-    EXPECT_EQ(gPortThread, nullptr);
-    meter->clearTrace();
-    QTest::qWait(800);
-    EXPECT_TRUE(meter->commands().empty());
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(boxes.texts().size(), c.boxes);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(gPortThread, nullptr);
+        const Commands before = meter->commands();
+        QTest::qWait(800);
+        EXPECT_EQ(meter->commands(), before) << "something still talks to the meter";
+        window.reset();
+    }
 }
 
 TEST_F(ConnectionTest, ClosingWhileDisconnectedSendsNothing) {

@@ -381,6 +381,17 @@ TEST_F(MainWindowTest, WindowAndControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(Control(window, "Panel1")->palette().color(QPalette::Window), QColor(Qt::black));
 }
 
+// Labels show readings, replies and names from files: every one, including any
+// added later, must take its text literally (made by lcr::MakeLabel).
+TEST_F(MainWindowTest, EveryLabelShowsItsTextAsPlainText) {
+    TFrmMain window;
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel* label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, EscapeAndTheCloseButtonCloseTheWindow) {
     {
         TFrmMain window;

@@ -1,14 +1,14 @@
 #include "conversion_error.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
+
+#include "plain_text.h"
 
 QString NotAnIntegerText(const QString& text) {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
 void ShowNotAnInteger(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    NotAnIntegerText(text), QMessageBox::Ok, parent);
-    box.exec();
+    lcr::ShowMessageBox(parent, QMessageBox::Critical, QCoreApplication::applicationName(),
+                        NotAnIntegerText(text));
 }

@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <string>
 
+#include "plain_text.h"
 #include "serial_ports.h"
 #include "set_ini.h"
 #include "shared_state.h"
@@ -71,10 +72,9 @@ struct LabelLook {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
 };
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, const QRect& place,
-                  const LabelLook& look) {
-    auto* label = new QLabel(QString::fromUtf8(caption), parent);
-    label->setObjectName(QString::fromLatin1(name));
+QLabel* MakePanelLabel(QWidget* parent, const char* name, const char* caption, const QRect& place,
+                       const LabelLook& look) {
+    QLabel* label = lcr::MakeLabel(parent, name, QString::fromUtf8(caption));
     label->setGeometry(place);
     label->setFont(look.font);
     label->setAlignment(look.alignment);
@@ -118,8 +118,7 @@ QComboBox* MakeDisplayList(QWidget* parent, const char* name, const QRect& place
 }
 
 QLabel* MakeStatusField(QWidget* parent, const char* name, const QRect& place) {
-    auto* field = new QLabel(parent);
-    field->setObjectName(QString::fromLatin1(name));
+    QLabel* field = lcr::MakeLabel(parent, name);
     field->setGeometry(place);
     field->setFrameStyle(QFrame::Panel | QFrame::Raised);
     field->setAlignment(Qt::AlignCenter);
@@ -259,49 +258,49 @@ void TFrmMain::BuildDisplayPanel() {
     Panel1->setGeometry(-2, -1, 417, 349);
     SetColours(Panel1, kWhite, &kBlack);
 
-    LLs888 = MakeLabel(Panel1, "LLs888", "测量显示", {8, 5, 119, 35}, {DisplayFont(), kWhite});
+    LLs888 = MakePanelLabel(Panel1, "LLs888", "测量显示", {8, 5, 119, 35}, {DisplayFont(), kWhite});
     SetColours(LLs888, kWhite, &kFuchsia);
     // The indicators grow to the right with their text; each box reaches to
     // the next indicator (the last to the panel's edge), which looks the same.
     const LabelLook indicator{DisplayFont(), kAqua};
-    LLs8881 = MakeLabel(Panel1, "LLs8881", "速度：", {120, 5, 87, 35}, indicator);
-    LLs8882 = MakeLabel(Panel1, "LLs8882", "速度：", {207, 5, 127, 35}, indicator);
-    LLs8883 = MakeLabel(Panel1, "LLs8883", "速度：", {334, 5, 83, 35}, indicator);
+    LLs8881 = MakePanelLabel(Panel1, "LLs8881", "速度：", {120, 5, 87, 35}, indicator);
+    LLs8882 = MakePanelLabel(Panel1, "LLs8882", "速度：", {207, 5, 127, 35}, indicator);
+    LLs8883 = MakePanelLabel(Panel1, "LLs8883", "速度：", {334, 5, 83, 35}, indicator);
 
     const LabelLook caption{CaptionFont(), kAqua};
     const LabelLook value{ValueFont(), kAqua};
-    lbl4 = MakeLabel(Panel1, "lbl4", "频率：", {10, 51, 73, 27}, caption);
+    lbl4 = MakePanelLabel(Panel1, "lbl4", "频率：", {10, 51, 73, 27}, caption);
     cb4 = MakeDisplayList(Panel1, "cb4", {87, 51, 119, 28},
                           {"100000Hz", "120Hz", "200Hz", "400Hz", "800Hz", "1k", "2k", "4k", "8k",
                            "10k", "15k", "20k", "40K", "50K", "80K", "100K"});
-    lbl2 = MakeLabel(Panel1, "lbl2", "电平：", {222, 51, 72, 27}, caption);
+    lbl2 = MakePanelLabel(Panel1, "lbl2", "电平：", {222, 51, 72, 27}, caption);
     cb2 = MakeDisplayList(Panel1, "cb2", {300, 51, 103, 28},
                           {"2V", "1.5V", "1V", "600mV", "300mV", "100mV"});
-    lbl5 = MakeLabel(Panel1, "lbl5", "量程：", {10, 84, 73, 27}, caption);
+    lbl5 = MakePanelLabel(Panel1, "lbl5", "量程：", {10, 84, 73, 27}, caption);
     cb5 =
         MakeDisplayList(Panel1, "cb5", {87, 84, 119, 28}, {"AUTO", "100Ω", "1kΩ", "10kΩ", "100kΩ"});
-    lbl3 = MakeLabel(Panel1, "lbl3", "偏置：", {222, 84, 72, 27}, caption);
-    bb33 = MakeLabel(Panel1, "bb33", "1Hz", {298, 85, 103, 27}, value);
+    lbl3 = MakePanelLabel(Panel1, "lbl3", "偏置：", {222, 84, 72, 27}, caption);
+    bb33 = MakePanelLabel(Panel1, "bb33", "1Hz", {298, 85, 103, 27}, value);
     bb33->hide();
-    lbl55 = MakeLabel(Panel1, "lbl55", "标称：", {10, 117, 77, 27}, caption);
+    lbl55 = MakePanelLabel(Panel1, "lbl55", "标称：", {10, 117, 77, 27}, caption);
     lbl55->hide();
-    bb55 = MakeLabel(Panel1, "bb55", "-244.4KO", {87, 117, 119, 27}, value);
+    bb55 = MakePanelLabel(Panel1, "bb55", "-244.4KO", {87, 117, 119, 27}, value);
     bb55->hide();
-    lbl66 = MakeLabel(Panel1, "lbl66", "容限：", {222, 118, 70, 27}, caption);
+    lbl66 = MakePanelLabel(Panel1, "lbl66", "容限：", {222, 118, 70, 27}, caption);
     lbl66->hide();
     cb6 = MakeDisplayList(Panel1, "cb6", {298, 116, 103, 28}, {"1%", "5%", "10%", "20%"});
     cb6->hide();
 
     const auto bottomRight = Qt::AlignRight | Qt::AlignBottom;
     const LabelLook reading{ReadingFont(), kYellow, Qt::AlignLeft | Qt::AlignBottom};
-    LLs2 = MakeLabel(Panel1, "LLs2", "870.7", {22, 161, 314, 89},
-                     {CjkFont("黑体", 93, true), kYellow, bottomRight});
-    LLs1 = MakeLabel(Panel1, "LLs1", "Rs", {342, 165, 59, 37}, reading);
-    LLs3 = MakeLabel(Panel1, "LLs3", "KΩ", {342, 201, 59, 37}, reading);
-    LLs4 = MakeLabel(Panel1, "LLs4", "XSR", {8, 255, 59, 37}, reading);
-    LLs5 = MakeLabel(Panel1, "LLs5", "380.555", {55, 259, 130, 33},
-                     {ReadingFont(), kYellow, bottomRight});
-    LLs6 = MakeLabel(Panel1, "LLs6", "KΩ", {206, 255, 82, 37}, reading);
+    LLs2 = MakePanelLabel(Panel1, "LLs2", "870.7", {22, 161, 314, 89},
+                          {CjkFont("黑体", 93, true), kYellow, bottomRight});
+    LLs1 = MakePanelLabel(Panel1, "LLs1", "Rs", {342, 165, 59, 37}, reading);
+    LLs3 = MakePanelLabel(Panel1, "LLs3", "KΩ", {342, 201, 59, 37}, reading);
+    LLs4 = MakePanelLabel(Panel1, "LLs4", "XSR", {8, 255, 59, 37}, reading);
+    LLs5 = MakePanelLabel(Panel1, "LLs5", "380.555", {55, 259, 130, 33},
+                          {ReadingFont(), kYellow, bottomRight});
+    LLs6 = MakePanelLabel(Panel1, "LLs6", "KΩ", {206, 255, 82, 37}, reading);
 
     shp2 = new QFrame(Panel1);
     shp2->setObjectName(QStringLiteral("shp2"));

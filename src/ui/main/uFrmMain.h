@@ -90,6 +90,11 @@ class TFrmMain : public QWidget {
     // before the bridge it reports to goes away.
     std::unique_ptr<ReadingBridge> mBridge;
     std::unique_ptr<lcr::TsmThread> mWorker;
+    // From the moment "SYSTem:REMote:INT" is sent until "SYSTem:LOCal" is.
+    bool mMeterRemote = false;
+    // The window was asked to close; the program ends with it, so a click
+    // still running beneath the close ends at its next step.
+    bool mClosing = false;
 
     // Right part.
     PortComboBox* c1 = nullptr;
