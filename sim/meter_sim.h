@@ -103,6 +103,8 @@ class PtyMeter {
     void setSilent(bool silent);
     void setIgnored(std::set<std::string> commands);        // these command lines get no reply
     void setReply(std::string command, std::string reply);  // this reply instead of the meter's
+    // Exactly these bytes, no line end added: a faulty or hostile device.
+    void setRawReply(std::string command, std::string bytes);
     void setReplyDelay(std::chrono::milliseconds delay);
     // Closes the master at once, as an unplugged adapter.
     void vanish();

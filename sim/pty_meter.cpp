@@ -120,7 +120,7 @@ struct PtyMeter::Impl {
     void writeDueOutput(Clock::time_point now);
     void answerReadyLine(Clock::time_point now);
     std::optional<std::string> replyFor(const std::string& line, std::chrono::milliseconds& delay);
-    void scheduleReply(const std::string& reply, Clock::time_point start);
+    void scheduleReply(const std::string& bytes, Clock::time_point start);
     std::optional<Clock::time_point> nextDeadline() const;
     void closeMaster();
 
@@ -137,7 +137,7 @@ struct PtyMeter::Impl {
     std::string received;
     bool silent = false;
     std::set<std::string> ignored;
-    std::map<std::string, std::string> fixedReplies;
+    std::map<std::string, std::string> fixedReplies;  // the bytes sent, line end included
     std::chrono::milliseconds replyDelay{0};
     bool stopRequested = false;
     bool vanishRequested = false;
@@ -361,11 +361,10 @@ std::optional<std::string> PtyMeter::Impl::replyFor(const std::string& line,
     if (reply.empty()) {
         return std::nullopt;
     }
-    return reply;
+    return reply + options.lineEnd;
 }
 
-void PtyMeter::Impl::scheduleReply(const std::string& reply, Clock::time_point start) {
-    const std::string bytes = reply + options.lineEnd;
+void PtyMeter::Impl::scheduleReply(const std::string& bytes, Clock::time_point start) {
     const std::size_t chunk = options.chunkSize > 0 ? options.chunkSize : bytes.size();
     Clock::time_point due = start;
     for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
@@ -455,8 +454,12 @@ void PtyMeter::setIgnored(std::set<std::string> commands) {
 }
 
 void PtyMeter::setReply(std::string command, std::string reply) {
+    setRawReply(std::move(command), reply + d->options.lineEnd);
+}
+
+void PtyMeter::setRawReply(std::string command, std::string bytes) {
     std::lock_guard lock(d->mutex);
-    d->fixedReplies[std::move(command)] = std::move(reply);
+    d->fixedReplies[std::move(command)] = std::move(bytes);
 }
 
 void PtyMeter::setReplyDelay(std::chrono::milliseconds delay) {

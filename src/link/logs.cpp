@@ -1,8 +1,12 @@
 #include "logs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "uCheckAll.h"
@@ -39,6 +43,125 @@ std::string FormatStamp(const std::tm& t, std::chrono::system_clock::time_point 
     return std::string(buf) + millis;
 }
 
+// ---- Logged text: one line, valid UTF-8 ----
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
+
+void AppendHexEscape(std::string& out, unsigned char byte) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+}
+
+// How a UTF-8 sequence starting with a given byte is formed; length 0 for a
+// byte that cannot start one. The range of the second byte shuts out overlong
+// forms, surrogates and code points past U+10FFFF.
+struct Utf8Form {
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+};
+
+Utf8Form FormOf(unsigned char lead) {
+    if (lead < 0x80)
+        return {1};
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2};
+    if (lead == 0xE0)
+        return {3, 0xA0};
+    if (lead == 0xED)
+        return {3, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF)
+        return {3};
+    if (lead == 0xF0)
+        return {4, 0x90};
+    if (lead == 0xF4)
+        return {4, 0x80, 0x8F};
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return {4};
+    return {};
+}
+
+// How many bytes at the start of `s` fit the sequence `form` describes: all
+// of them when it is well formed, fewer (at least one) when it breaks off.
+std::size_t MatchedBytes(std::string_view s, const Utf8Form& form) {
+    std::size_t n = 1;
+    for (; n < form.length && n < s.size(); ++n) {
+        const auto byte = static_cast<unsigned char>(s[n]);
+        if (byte < (n == 1 ? form.secondLow : 0x80) || byte > (n == 1 ? form.secondHigh : 0xBF)) {
+            break;
+        }
+    }
+    return n;
+}
+
+// C0 controls, DEL and C1 controls; and the backslash, so that every
+// backslash in a log starts an escape and an escape can never be forged.
+bool NeedsEscape(std::string_view character) {
+    const auto first = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1) {
+        return first < 0x20 || first == 0x7F || first == '\\';
+    }
+    return character.size() == 2 && first == 0xC2 &&
+           static_cast<unsigned char>(character[1]) < 0xA0;
+}
+
+// One call, one line: control characters become "\x0a"-style escapes, so that
+// a reply can neither end the line nor drive a terminal showing the log;
+// invalid UTF-8 becomes U+FFFD, one for each broken sequence.
+std::string OneLogLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Form form = FormOf(static_cast<unsigned char>(text.front()));
+        const std::size_t matched = MatchedBytes(text, form);
+        if (matched < form.length || form.length == 0) {
+            out += kReplacementChar;
+            text.remove_prefix(matched);
+            continue;
+        }
+        const std::string_view character = text.substr(0, form.length);
+        if (NeedsEscape(character)) {
+            for (const char byte : character) {
+                AppendHexEscape(out, static_cast<unsigned char>(byte));
+            }
+        } else {
+            out += character;
+        }
+        text.remove_prefix(form.length);
+    }
+    return out;
+}
+
+// ---- The file ----
+
+// Appends `line` with one write(); a line the file could not take whole (a
+// full disk, a size limit) is cut off again, so a log never ends in half a line.
+void AppendWholeLine(const std::filesystem::path& file, std::string_view line) {
+    // Non-blocking, so that a FIFO in the log's place cannot stall the worker.
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        ssize_t written = -1;
+        do {
+            written = ::write(fd, line.data(), line.size());
+        } while (written < 0 && errno == EINTR);
+        if (written > 0 && static_cast<std::size_t>(written) < line.size()) {
+            // With O_APPEND the offset now stands just after our part of the line.
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            if (end >= written) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, end - written);
+            }
+        }
+    }
+    ::close(fd);
+}
+
 std::string LogDirLocked() {
     return gLogDirOverride.empty() ? ProgramDir() + "/log" : gLogDirOverride;
 }
@@ -57,8 +180,7 @@ void WriteLog(std::string_view text, std::string_view suffix) {
         return;
     }
     const auto file = dir / (FormatDate(local) + std::string(suffix) + ".log");
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << FormatStamp(local, now) << ", " << text << "\r\n";
+    AppendWholeLine(file, FormatStamp(local, now) + ", " + OneLogLine(text) + "\r\n");
 }
 
 void SetLogDir(std::string dir) {

@@ -16,6 +16,9 @@ inline constexpr std::string_view kReadingLogSuffix = "_new";
 // Appends "yyyy-mm-dd hh:mm:ss:zzz, " + text + CR LF to the daily log named
 // by today's local date and `suffix`. Creates the folder when missing; any
 // failure is ignored. Safe from any thread: lines never interleave.
+// One call gives one whole line whatever `text` holds: control characters and
+// the backslash become "\x0a"-style escapes, invalid UTF-8 becomes U+FFFD, and
+// a line the disk cannot take whole is not left half written.
 void WriteLog(std::string_view text, std::string_view suffix = {});
 
 // Where the logs go; empty restores the default ProgramDir()/log.

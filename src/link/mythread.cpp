@@ -88,6 +88,9 @@ std::string TsmThread::send(std::string_view sdata, int /*mflag*/) {
         markVanished();
         return {};
     }
+    if (reply.dropped > 0) {
+        WriteLog("reply too long: " + std::to_string(reply.dropped) + " bytes dropped");
+    }
     if (!reply.partial.empty()) {
         // Never shown as a reply, but kept for whoever reads the log.
         WriteLog("no line end: " + TrimText(reply.partial));
@@ -136,8 +139,9 @@ void TsmThread::Execute() {
 }
 
 // One cycle: the reading, its display and logs, and the recorded value while
-// a recording mode is on. `cycleEnd` is left alone after an error reply, so
-// the next query follows at once.
+// a recording mode is on. `cycleEnd` is left alone after a first error reply,
+// so the next query follows at once; a meter that keeps answering with errors
+// is asked at the normal pace, not as fast as it can answer.
 void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
     const auto waitIdle = [this] { return pauseUnlessStopped(kIdlePause); };
     if (!WaitForPortIdle(waitIdle)) {
@@ -149,8 +153,12 @@ void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
     }
     WriteLog(Tmpdata);
     if (IsErrorReply(Tmpdata)) {
+        if (++mErrorsInRow >= kErrorsBeforePacing) {
+            cycleEnd = std::chrono::steady_clock::now();
+        }
         return;
     }
+    mErrorsInRow = 0;
     const ReadingParts parts = GetPV(Tmpdata);
     if (mSink != nullptr) {
         mSink->readingArrived(parts);

@@ -30,6 +30,8 @@ class TsmThread {
     static constexpr int kOpenAttempts = 6;
     static constexpr int kReplySeconds = 3;
     static constexpr std::chrono::milliseconds kCycleInterval{500};
+    // Error replies in a row after which the cycle interval applies again.
+    static constexpr int kErrorsBeforePacing = 2;
 
     // Opens the port (up to six attempts, each logged). The loop does not run
     // until start(). `sink` may be null and must outlive the worker.
@@ -76,6 +78,8 @@ class TsmThread {
 
     mutable std::mutex mSend3Lock;
     std::string Send3;
+
+    int mErrorsInRow = 0;  // the polling thread's own
 
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mVanished{false};

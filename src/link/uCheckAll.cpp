@@ -235,7 +235,14 @@ ReadResult ReadReply(PortHandle handle, int seconds) {
             result.status = ReadStatus::HungUp;
             return result;
         }
-        received.append(buf, static_cast<std::size_t>(got));
+        const auto count = static_cast<std::size_t>(got);
+        if (result.dropped == 0 && received.size() + count <= kMaxReplyBytes) {
+            received.append(buf, count);
+        } else {
+            // A flood must not grow memory or the log: count it, keep nothing.
+            result.dropped += received.size() + count;
+            received.clear();
+        }
         // Only the last byte of a chunk decides: a line feed inside a chunk
         // followed by more bytes does not end the reply.
         if (buf[got - 1] == '\n') {

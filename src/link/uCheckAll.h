@@ -2,6 +2,7 @@
 // Bytes and time limits only: no command texts, no threads, no Qt.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,14 +45,20 @@ enum class ReadStatus {
     HungUp,    // the device vanished (unplugged adapter, closed pty master)
 };
 
+// The longest reply kept, line end included; the meter's own are far shorter.
+inline constexpr std::size_t kMaxReplyBytes = 4096;
+
 struct ReadResult {
     std::string text;     // the reply with every CR LF pair removed; empty unless status is Line
     std::string partial;  // bytes received without a line end before the limit (for the log)
     ReadStatus status = ReadStatus::TimedOut;
+    std::size_t dropped = 0;  // >0: the reply was too long; all its bytes went unkept
 };
 
 // Collects one reply until a received chunk ends with a line feed, the limit
-// passes or the device hangs up. Waits in poll(), never spins.
+// passes or the device hangs up. Waits in poll(), never spins. A reply longer
+// than kMaxReplyBytes is read on to its end (or the limit) but not kept: text
+// and partial stay empty and `dropped` counts its bytes.
 ReadResult ReadReply(PortHandle handle, int seconds);
 
 enum class WriteStatus { Ok, Failed, HungUp };

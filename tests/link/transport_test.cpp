@@ -146,6 +146,31 @@ TEST_F(Transport, MoreThan256WaitingBytesAreTakenInCappedReads) {
     EXPECT_EQ(r.text, std::string(600, 'x'));
 }
 
+TEST_F(Transport, AReplyPastTheLimitIsReadToItsEndButNotKept) {
+    struct Case {
+        std::string sent;
+        ReadStatus status;
+        std::size_t kept;  // bytes of text or partial
+        std::size_t dropped;
+    };
+    const std::string most(kMaxReplyBytes - 2, 'x');  // with CR LF exactly the limit
+    const Case cases[] = {
+        {most + "\r\n", ReadStatus::Line, most.size(), 0},
+        {most + "x\r\n", ReadStatus::Line, 0, kMaxReplyBytes + 1},
+        {std::string(kMaxReplyBytes, 'x'), ReadStatus::TimedOut, kMaxReplyBytes, 0},
+        {std::string(100'000, 'x'), ReadStatus::TimedOut, 0, 100'000},
+    };
+    for (const Case& c : cases) {
+        // The pty takes only a few KiB at a time: the meter writes while we read.
+        std::thread meter([&] { meterWrites(c.sent); });
+        const ReadResult r = ReadReply(port, 1);
+        meter.join();
+        EXPECT_EQ(r.status, c.status) << c.sent.size();
+        EXPECT_EQ(r.text.size() + r.partial.size(), c.kept) << c.sent.size();
+        EXPECT_EQ(r.dropped, c.dropped) << c.sent.size();
+    }
+}
+
 TEST_F(Transport, DiscardDropsALateReply) {
     meterWrites("late\r\n");
     settle();

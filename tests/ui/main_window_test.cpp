@@ -296,7 +296,8 @@ TEST_F(MainWindowTest, PickingAPortWritesSetIniAndKeepsEveryOtherLine) {
     const char damaged[] = "\x01\x02[Param Info\ncomid=seven\n\0garbage";
     const std::string damagedText(damaged, sizeof damaged - 1);
     const Case cases[] = {
-        {"missing", std::nullopt, 1, "[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n"},
+        {"missing", std::nullopt, 1,
+         "[Param Info]\r\ncomid=7\r\nlang=1\r\ndefa=0\r\nport=sim-A7\r\n"},
         {"damaged", damagedText, 1,
          damagedText + "\n[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n"},
         {"other sections, CR LF",

@@ -1,11 +1,14 @@
 #include "set_ini.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 
 namespace {
@@ -20,8 +23,8 @@ struct AssignCase {
 
 // Every line the routine does not own must come back byte for byte.
 const AssignCase kAssignCases[] = {
-    {"empty file gets the section in key order", "",
-     "[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n"},
+    {"empty file gets the section in key order, with CR LF", "",
+     "[Param Info]\r\ncomid=7\r\nlang=1\r\ndefa=0\r\nport=sim-A7\r\n"},
     {"existing keys replaced where they stand, other keys kept",
      "[Param Info]\nlang=0\nextra = keep me\ncomid=1\n",
      "[Param Info]\nlang=1\nextra = keep me\ncomid=7\ndefa=0\nport=sim-A7\n"},
@@ -31,8 +34,8 @@ const AssignCase kAssignCases[] = {
      "port=sim-A7\r\n\r\n[Tail]\r\ny=2\r\n"},
     {"missing section appended after a last line without line end", "; my notes\n[Other]\nx=1",
      "; my notes\n[Other]\nx=1\n[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n"},
-    {"section as the last line without line end", "[Param Info]",
-     "[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n"},
+    {"section as the only line, without line end", "[Param Info]",
+     "[Param Info]\r\ncomid=7\r\nlang=1\r\ndefa=0\r\nport=sim-A7\r\n"},
     {"only the first of two equal sections is written",
      "[Param Info]\ncomid=1\n[Param Info]\ncomid=2\n",
      "[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n[Param Info]\ncomid=2\n"},
@@ -87,7 +90,7 @@ TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsCreatedOnWrite) {
     EXPECT_EQ(lcr::IniReadInt(path, "Param Info", "comid", 1), 1);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(lcr::IniWrite(path, "Param Info", kSaved));
-    EXPECT_EQ(Read(), "[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n");
+    EXPECT_EQ(Read(), "[Param Info]\r\ncomid=7\r\nlang=1\r\ndefa=0\r\nport=sim-A7\r\n");
     EXPECT_EQ(lcr::IniReadInt(path, "Param Info", "comid", 1), 7);
     EXPECT_EQ(lcr::IniReadString(path, "Param Info", "port"), "sim-A7");
 }
@@ -115,6 +118,75 @@ TEST_F(IniFileTest, ReplacingKeepsTheFileModeAndFollowsALink) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2)
         << "no temporary file left behind";
+}
+
+// Runs `call` on its own thread. Should it block on a FIFO at `path`, opening
+// the FIFO's other end frees it, so that a fault fails the test, not hangs it.
+template <class Call>
+auto WithoutHanging(const std::string& path, Call call) {
+    auto result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "blocked on " << path;
+        // Both ends at once: a blocked open of either kind returns, and a
+        // read then sees the end of the file.
+        ::close(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    }
+    return result.get();
+}
+
+TEST_F(IniFileTest, AnythingButASmallRegularFileReadsAsMissingAndIsNeverWritten) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type type;  // of the path itself, before and after
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, fs::file_type::fifo},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); },
+         fs::file_type::symlink},
+        {"a regular file over 1 MiB",
+         [&] { Write("[Param Info]\r\ncomid=7\r\n;" + std::string(1 << 20, 'x') + "\r\n"); },
+         fs::file_type::regular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        c.make();
+        const auto sizeBefore =
+            fs::is_regular_file(fs::symlink_status(path)) ? fs::file_size(path) : 0;
+
+        EXPECT_EQ(
+            WithoutHanging(path, [&] { return lcr::IniReadInt(path, "Param Info", "comid", 1); }),
+            1);
+        EXPECT_FALSE(
+            WithoutHanging(path, [&] { return lcr::IniWrite(path, "Param Info", kSaved); }));
+
+        EXPECT_EQ(fs::symlink_status(path).type(), c.type);
+        if (c.type == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(path), sizeBefore);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "nothing written beside it";
+    }
+}
+
+TEST_F(IniFileTest, ASaveByRootLeavesTheFileItsOwnersAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give the file to another user";
+    }
+    constexpr uid_t kNobody = 65534;
+    Write("[Param Info]\r\ncomid=1\r\n");
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+    EXPECT_TRUE(lcr::IniWrite(path, "Param Info", {{"comid", "7"}}));
+
+    EXPECT_EQ(Read(), "[Param Info]\r\ncomid=7\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(IniFileTest, PlacesThatCannotBeWrittenFailQuietly) {

@@ -130,9 +130,10 @@ SectionSpan FindSection(std::string_view text, std::string_view section, std::st
     return span;
 }
 
+// The text's own line end; CR LF, the program's own, for a text without one.
 std::string_view LineEndOf(std::string_view text) {
     const size_t lf = text.find('\n');
-    return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+    return lf == std::string_view::npos || (lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
 }
 
 void AssignOne(std::string& text, std::string_view section, std::string_view key,
@@ -156,13 +157,18 @@ void AssignOne(std::string& text, std::string_view section, std::string_view key
     text += "[" + std::string(section) + "]" + std::string(eol) + keyLine + std::string(eol);
 }
 
+// Set.ini is a few hundred bytes; anything near this size is not one.
+constexpr off_t kMaxIniBytes = 1 << 20;
+
 enum class ReadOutcome { Read, Missing, Failed };
 
-ReadOutcome ReadWholeFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
-    }
+// A regular file read whole, with the owner and mode it had.
+struct IniFile {
+    std::string text;
+    struct stat info {};
+};
+
+bool ReadAtMost(int fd, std::string& text, size_t limit) {
     text.clear();
     char buffer[4096];
     for (;;) {
@@ -171,11 +177,28 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& text) {
             continue;
         }
         if (n <= 0) {
-            ::close(fd);
-            return n == 0 ? ReadOutcome::Read : ReadOutcome::Failed;
+            return n == 0;
         }
         text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > limit) {
+            return false;  // it grew while we read
+        }
     }
+}
+
+// Opened without blocking and judged on the open descriptor, so a FIFO, a
+// device or a huge file in Set.ini's place can neither stall the start nor
+// fill memory; it counts as unreadable, which also keeps it from being written.
+ReadOutcome ReadIniFile(const std::string& path, IniFile& file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+    }
+    const bool ok = ::fstat(fd, &file.info) == 0 && S_ISREG(file.info.st_mode) &&
+                    file.info.st_size <= kMaxIniBytes &&
+                    ReadAtMost(fd, file.text, static_cast<size_t>(kMaxIniBytes));
+    ::close(fd);
+    return ok ? ReadOutcome::Read : ReadOutcome::Failed;
 }
 
 bool WriteAllTo(int fd, std::string_view bytes) {
@@ -205,26 +228,31 @@ bool CreateFile(const std::string& path, std::string_view bytes) {
     return true;
 }
 
+// In place, which keeps the file's owner and mode but not its other contents
+// should the write fail half way.
 bool OverwriteFile(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteAllTo(fd, bytes);
+    struct stat info {};
+    const bool written = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                         ::ftruncate(fd, 0) == 0 && WriteAllTo(fd, bytes);
     return ::close(fd) == 0 && written;
 }
 
 // Writes a sibling and renames it over the file, so a full disk or a crash
-// never leaves the operator's other sections half written.
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
+// never leaves the operator's other sections half written. The sibling gets
+// the file's owner and mode first: a save by root must not take a user's
+// file away from them.
+bool ReplaceFile(const std::string& path, std::string_view bytes, const struct stat& info) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
         return false;
     }
     const std::string target = resolved;
     std::free(resolved);
-    struct stat info {};
-    if (::access(target.c_str(), W_OK) != 0 || ::stat(target.c_str(), &info) != 0) {
+    if (::access(target.c_str(), W_OK) != 0) {
         return false;
     }
     std::string temp = target + ".XXXXXX";
@@ -232,6 +260,12 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
     if (fd < 0) {
         // A writable file in a folder we may not add to (an installed
         // program's Set.ini): write it where it is.
+        return OverwriteFile(target, bytes);
+    }
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+        // Someone else's file that we may write: only in place keeps it theirs.
+        ::close(fd);
+        ::unlink(temp.c_str());
         return OverwriteFile(target, bytes);
     }
     const bool written = WriteAllTo(fd, bytes) && ::fchmod(fd, info.st_mode & 07777) == 0;
@@ -264,11 +298,11 @@ std::string IniAssign(std::string_view text, std::string_view section, const Ini
 
 std::optional<std::string> IniReadString(const std::string& path, std::string_view section,
                                          std::string_view key) {
-    std::string text;
-    if (ReadWholeFile(path, text) != ReadOutcome::Read) {
+    IniFile file;
+    if (ReadIniFile(path, file) != ReadOutcome::Read) {
         return std::nullopt;
     }
-    return IniLookup(text, section, key);
+    return IniLookup(file.text, section, key);
 }
 
 int IniReadInt(const std::string& path, std::string_view section, std::string_view key,
@@ -279,8 +313,8 @@ int IniReadInt(const std::string& path, std::string_view section, std::string_vi
 }
 
 bool IniWrite(const std::string& path, std::string_view section, const IniEntries& entries) {
-    std::string text;
-    switch (ReadWholeFile(path, text)) {
+    IniFile file;
+    switch (ReadIniFile(path, file)) {
         case ReadOutcome::Missing:
             return CreateFile(path, IniAssign("", section, entries));
         case ReadOutcome::Failed:
@@ -288,8 +322,8 @@ bool IniWrite(const std::string& path, std::string_view section, const IniEntrie
         case ReadOutcome::Read:
             break;
     }
-    const std::string updated = IniAssign(text, section, entries);
-    return updated == text || ReplaceFile(path, updated);
+    const std::string updated = IniAssign(file.text, section, entries);
+    return updated == file.text || ReplaceFile(path, updated, file.info);
 }
 
 }  // namespace lcr
