@@ -29,11 +29,10 @@ cmake --build build-fuzz -j "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:print_stacktrace=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-mkdir -p build-fuzz/artifacts build-fuzz/logs
-for target in "${targets[@]}"; do
-  seeds=fuzz/corpus/$target
-  scratch=build-fuzz/corpus/$target
-  log=build-fuzz/logs/$target.log
+# Runs one harness; on a failure shows the end of its log.
+fuzz_one() {
+  local target=$1
+  local seeds=fuzz/corpus/$target scratch=build-fuzz/corpus/$target log=build-fuzz/logs/$target.log
   mkdir -p "$scratch"
   # New inputs land in the first folder only, so the seeds stay as they are.
   if ! build-fuzz/bin/fuzz_"$target" "$scratch" "$seeds" \
@@ -41,11 +40,29 @@ for target in "${targets[@]}"; do
     -artifact_prefix="build-fuzz/artifacts/$target-" -print_final_stats=1 >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz_$target failed (whole log: $log)" >&2
-    exit 1
+    return 1
   fi
+  local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   echo "fuzz_$target: ${runs:-?} inputs in ${seconds} s, no failure"
   if $grow; then
     build-fuzz/bin/fuzz_"$target" -merge=1 "$seeds" "$scratch" >>"$log" 2>&1
   fi
+}
+
+# One harness per core at a time.
+mkdir -p build-fuzz/artifacts build-fuzz/logs
+status=0
+running=()
+for target in "${targets[@]}"; do
+  fuzz_one "$target" &
+  running+=($!)
+  if [ ${#running[@]} -ge "$(nproc)" ]; then
+    wait "${running[0]}" || status=1
+    running=("${running[@]:1}")
+  fi
 done
+for pid in "${running[@]}"; do
+  wait "$pid" || status=1
+done
+exit $status
