@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the full
-# suite in build/, then the link and worker tests again under ThreadSanitizer
-# in build-tsan/.
+# suite in build/, the link and worker tests again under ThreadSanitizer in
+# build-tsan/, the full suite again under AddressSanitizer and UBSan in
+# build-asan/, then every fuzzing harness for 20 s (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,3 +22,14 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCR_TSAN=O
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCR_SANITIZE=ON "${launcher[@]}" \
+  -DLCR_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+# Only libdbus's own leak is suppressed: a leak of ours still fails.
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+bash scripts/fuzz.sh 20

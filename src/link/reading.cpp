@@ -431,7 +431,7 @@ std::optional<std::string> EngToPrefixed(std::string_view text) {
     if (!mantissa) {
         return std::nullopt;
     }
-    std::string_view exponentPart = text.substr(e + 1, 100);
+    std::string_view exponentPart = text.substr(e + 1);
     const bool negative = !exponentPart.empty() && exponentPart.front() == '-';
     if (!exponentPart.empty() && (exponentPart.front() == '+' || exponentPart.front() == '-')) {
         exponentPart.remove_prefix(1);

@@ -174,6 +174,8 @@ TEST(EngToPrefixed, OtherNegativeExponentFormsKeepTheirValue) {
         {"1.5e-13", "0.15p"},       // length rule: 15p
         {"0e-03", "0m"},            // length rule: empty
         {"2e-00", "2"},             // length rule: empty
+        // However many zeros the exponent is written with.
+        {"1e-" + std::string(120, '0') + "1", "100m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
