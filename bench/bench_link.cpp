@@ -20,9 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "mythread.h"
+#include "polling_worker.h"
 #include "process_cpu.h"
+#include "program_dir.h"
 #include "protocol.h"
+#include "text_utils.h"
 
 extern char** environ;
 

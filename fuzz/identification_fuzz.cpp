@@ -13,7 +13,7 @@
 
 #include "fuzz_check.h"
 #include "protocol.h"
-#include "uCheckAll.h"
+#include "text_utils.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "fuzz_check.h"
 #include "reading.h"
-#include "uCheckAll.h"
+#include "text_utils.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "uCheckAll.h"
+#include "serial_port.h"
 
 namespace {
 

@@ -4,16 +4,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
-#include <chrono>
 
 #include "connection_texts.h"
+#include "main_window.h"
 #include "plain_text.h"
 #include "protocol.h"
-#include "reading.h"
 #include "shared_state.h"
-#include "uFrmMain.h"
-#include "ui_sender.h"
+#include "text_utils.h"
+#include "ui_send.h"
 
 namespace {
 
@@ -25,15 +23,6 @@ void ShowWarning(QWidget* parent, const QString& text) {
 }
 
 }  // namespace
-
-void TFrmMain::DelayResponsive(int ms) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (auto now = Clock::now(); now < end; now = Clock::now()) {
-        lcr::LetEventsRun(std::min(std::chrono::milliseconds(5),
-                                   std::chrono::ceil<std::chrono::milliseconds>(end - now)));
-    }
-}
 
 void TFrmMain::startPortThread() {
     if (mWorker == nullptr) {
@@ -202,25 +191,4 @@ void TFrmMain::FormCloseQuery() {
         mMeterRemote = false;
     }
     ReleaseWorker();
-}
-
-void TFrmMain::ShowReading(const lcr::ReadingParts& parts) {
-    const lcr::DisplayTexts texts = lcr::DisplayForReading(parts, lcr::gMainFunc);
-    const std::pair<QLabel*, const std::string*> labels[] = {
-        {LLs1, &texts.LLs1}, {LLs2, &texts.LLs2}, {LLs3, &texts.LLs3},
-        {LLs4, &texts.LLs4}, {LLs5, &texts.LLs5}, {LLs6, &texts.LLs6},
-    };
-    for (const auto& [label, text] : labels) {
-        label->setText(QString::fromStdString(*text));
-    }
-    lcr::gReadingUnit = texts.readingUnit;
-}
-
-// The device vanished: no reading is valid any more. The operator disconnects
-// as usual and can connect again once the device is back.
-void TFrmMain::PortLost() {
-    for (QLabel* label : {LLs1, LLs2, LLs3, LLs4, LLs5, LLs6}) {
-        label->clear();
-    }
-    lcr::gReadingUnit.clear();
 }

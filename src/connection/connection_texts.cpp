@@ -5,8 +5,6 @@
 
 #include <vector>
 
-#include "shared_state.h"
-
 namespace lcr {
 
 namespace {
@@ -35,10 +33,6 @@ LangText AdviceFor(PortError error, bool groupKnown) {
 }
 
 }  // namespace
-
-QString LangText::shown() const {
-    return QString::fromUtf8(gPara.lang == 0 ? chinese : english);
-}
 
 std::string DeviceGroup(const std::string& device) {
     struct stat info {};

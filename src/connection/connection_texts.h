@@ -4,18 +4,10 @@
 #include <QString>
 #include <string>
 
-#include "uCheckAll.h"
+#include "lang_text.h"
+#include "serial_port.h"
 
 namespace lcr {
-
-// A user-visible text in the two languages; gPara.lang picks one.
-struct LangText {
-    const char* chinese;
-    const char* english;
-
-    QString shown() const;  // in the language of gPara.lang
-    bool either(const QString& text) const { return text == chinese || text == english; }
-};
 
 inline constexpr LangText kConnectCaption{"连接设备", "Connecting device"};
 inline constexpr LangText kDisconnectCaption{"断开设备", "DisConnect device"};

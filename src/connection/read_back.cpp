@@ -9,12 +9,14 @@
 #include <string>
 
 #include "conversion_error.h"
-#include "model_table.h"
+#include "lang_text.h"
+#include "look.h"
+#include "main_window.h"
+#include "meter_models.h"
 #include "protocol.h"
 #include "reading.h"
 #include "shared_state.h"
-#include "uFrmMain.h"
-#include "ui_sender.h"
+#include "ui_send.h"
 
 namespace {
 
@@ -61,10 +63,25 @@ void ShowText(QComboBox* list, const QString& text) {
     list->setEditText(text);
 }
 
-void SetTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+struct SpeedCaption {
+    std::string_view reply;
+    lcr::LangText caption;
+};
+
+constexpr std::array<SpeedCaption, 3> kSpeedCaptions{{
+    {"FAST", {"快速", "FAST"}},
+    {"MEDium", {"中速", "MED"}},
+    {"SLOW", {"慢速", "SLOW"}},
+}};
+
+// The caption of a speed reply; nullptr for a reply that is no speed word.
+const lcr::LangText* SpeedCaptionFor(std::string_view reply) {
+    for (const SpeedCaption& s : kSpeedCaptions) {
+        if (s.reply == reply) {
+            return &s.caption;
+        }
+    }
+    return nullptr;
 }
 
 // The free-frequency models answer in plain hertz: "1500" -> "1.5k" (with the
@@ -157,7 +174,7 @@ class ReadBack {
             return false;
         }
         c.bias->setText(Text(reply) + kMillivolts);
-        SetTextColour(c.bias, Qt::white);
+        SetColours(c.bias, Qt::white);
         c.bias->setVisible(true);
         c.biasCaption->setVisible(true);
         return true;
@@ -205,9 +222,8 @@ class ReadBack {
         if (reply.empty()) {
             return false;
         }
-        const std::string_view caption = lcr::SpeedCaptionFor(reply, lcr::gPara.lang);
-        if (!caption.empty()) {
-            c.speed->setText(Text(caption));
+        if (const lcr::LangText* caption = SpeedCaptionFor(reply)) {
+            c.speed->setText(caption->shown());
         }
         return true;
     }

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "mythread.h"
+#include "polling_worker.h"
 
 class ReadingBridge : public QObject, public lcr::ReadingSink {
     Q_OBJECT

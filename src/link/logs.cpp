@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "uCheckAll.h"
+#include "program_dir.h"
 
 namespace lcr {
 

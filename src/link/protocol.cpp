@@ -1,7 +1,7 @@
 #include "protocol.h"
 
-#include "mythread.h"
-#include "uCheckAll.h"
+#include "polling_worker.h"
+#include "text_utils.h"
 
 namespace lcr {
 

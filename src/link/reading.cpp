@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "uCheckAll.h"
+#include "text_utils.h"
 
 namespace lcr {
 

@@ -1,6 +1,6 @@
 #include "serial_ports.h"
 
-#include "uCheckAll.h"
+#include "program_dir.h"
 
 #include <algorithm>
 #include <array>
@@ -133,7 +133,7 @@ std::vector<PortEntry> ListSerialPorts(const std::string& sysClassTty,
     return ports;
 }
 
-std::vector<PortEntry> GetCom() {
+std::vector<PortEntry> ListSerialPorts() {
     return ListSerialPorts("/sys/class/tty", ProgramDir() + "/ports");
 }
 

@@ -17,7 +17,7 @@ struct PortEntry {
 std::vector<PortEntry> ListSerialPorts(const std::string& sysClassTty, const std::string& portsDir);
 
 // ListSerialPorts for this machine: /sys/class/tty and ProgramDir()/ports.
-std::vector<PortEntry> GetCom();
+std::vector<PortEntry> ListSerialPorts();
 
 // The number at the end of a port name ("ttyUSB12" -> 12), 0 when there is none.
 int PortNumber(const std::string& name);

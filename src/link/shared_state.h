@@ -19,10 +19,7 @@ struct TLiPara {
     std::string sn;         // identification field 4
     int lang = 0;           // 0 Chinese, any other value English; forced to 1 at start-up
     int defa = 0;           // power-on choice index written to Set.ini
-    int bell = 0;           // starting entries of the system settings dialog's lists
-    int trig = 0;
-    int pass = 0;
-    std::string port;  // the chosen port's name as the port list shows it
+    std::string port;       // the chosen port's name as the port list shows it
 };
 
 extern TLiPara gPara;

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "logs.h"
+#include "main_window.h"
 #include "meter_sim.h"
+#include "program_dir.h"
 #include "protocol.h"
 #include "shared_state.h"
-#include "uCheckAll.h"
-#include "uFrmMain.h"
 
 // Texts in failure messages, readable.
 inline std::ostream& operator<<(std::ostream& out, const QString& text) {

@@ -15,9 +15,11 @@
 
 #include "logs.h"
 #include "meter_sim.h"
-#include "mythread.h"
+#include "polling_worker.h"
+#include "program_dir.h"
+#include "serial_port.h"
 #include "shared_state.h"
-#include "uCheckAll.h"
+#include "text_utils.h"
 
 namespace lcr::testing {
 

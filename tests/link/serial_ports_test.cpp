@@ -1,5 +1,5 @@
 #include "serial_ports.h"
-#include "uCheckAll.h"
+#include "program_dir.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -119,10 +119,10 @@ TEST_F(PortListTest, MissingFoldersGiveNothing) {
     EXPECT_EQ(ListSerialPorts((root_ / "no-sys").string(), ports_.string()), expected);
 }
 
-TEST_F(PortListTest, GetComListsThePortsFolderBesideTheProgram) {
+TEST_F(PortListTest, ThisMachinesListHasThePortsFolderBesideTheProgram) {
     fs::create_symlink(ptyPath_, ports_ / "sim-QM713");
     SetProgramDir(root_.string());
-    const std::vector<PortEntry> ports = GetCom();
+    const std::vector<PortEntry> ports = ListSerialPorts();
     SetProgramDir("");
 
     ASSERT_FALSE(ports.empty());

@@ -10,7 +10,8 @@
 
 #include "meter_sim.h"
 #include "process_cpu.h"
-#include "uCheckAll.h"
+#include "serial_port.h"
+#include "text_utils.h"
 
 namespace lcr {
 namespace {

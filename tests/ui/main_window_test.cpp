@@ -19,10 +19,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "TRzButton.h"
+#include "main_window.h"
+#include "program_dir.h"
+#include "rz_button.h"
 #include "shared_state.h"
-#include "uCheckAll.h"
-#include "uFrmMain.h"
 
 namespace {
 

@@ -12,6 +12,9 @@ namespace lcr {
 // loop built on it never keeps a core busy.
 void LetEventsRun(std::chrono::milliseconds pause = std::chrono::milliseconds(5));
 
+// Waits `span` with window events running all the while.
+void LetEventsRunFor(std::chrono::milliseconds span);
+
 enum class IdleWait {
     Wait,    // the sender convention: wait for gPortIdle, events running
     AtOnce,  // only for the first exchange of a run, which has nothing to wait for

@@ -1,4 +1,4 @@
-#include "uFrmMain.h"
+#include "main_window.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,33 +15,20 @@
 #include <QWindow>
 #include <string>
 
+#include "lang_text.h"
+#include "look.h"
 #include "plain_text.h"
+#include "program_dir.h"
 #include "serial_ports.h"
 #include "set_ini.h"
 #include "shared_state.h"
-#include "uCheckAll.h"
+#include "ui_send.h"
 
 namespace {
 
 constexpr char kIniSection[] = "Param Info";
 constexpr int kPortListPixels = 20;
-
-const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
-const QColor kFuchsia(255, 0, 255);
-const QColor kAqua(0, 255, 255);
-const QColor kYellow(255, 255, 0);
-const QColor kSilver(192, 192, 192);
-
-// The fonts the layout was drawn for, falling back to the CJK font that
-// the scripts install, so Chinese captions and readings keep their size.
-QFont CjkFont(const char* family, int pixels, bool bold = false) {
-    QFont font;
-    font.setFamilies({QString::fromUtf8(family), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
+constexpr lcr::LangText kDisplayTitle{"测量显示", "Display"};
 
 QFont DisplayFont() {
     return CjkFont("微软雅黑", 27);
@@ -54,32 +41,6 @@ QFont ValueFont() {
 }
 QFont ReadingFont() {
     return CjkFont("宋体", 32);
-}
-
-void SetColours(QWidget* widget, const QColor& text, const QColor* background = nullptr) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    if (background != nullptr) {
-        palette.setColor(QPalette::Window, *background);
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
-}
-
-struct LabelLook {
-    QFont font;
-    QColor colour;
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
-};
-
-QLabel* MakePanelLabel(QWidget* parent, const char* name, const char* caption, const QRect& place,
-                       const LabelLook& look) {
-    QLabel* label = lcr::MakeLabel(parent, name, QString::fromUtf8(caption));
-    label->setGeometry(place);
-    label->setFont(look.font);
-    label->setAlignment(look.alignment);
-    SetColours(label, look.colour);
-    return label;
 }
 
 // The arrow is drawn with borders so that it needs no picture file.
@@ -127,27 +88,6 @@ QLabel* MakeStatusField(QWidget* parent, const char* name, const QRect& place) {
     return field;
 }
 
-// Fixed-size captions keep their boxes; a group of them whose texts do not all
-// fit is drawn a little smaller, all alike, rather than cut off.
-void FitCaptions(std::initializer_list<QLabel*> labels, int pixels) {
-    const auto fits = [&labels](const QFont& font) {
-        const QFontMetrics metrics(font);
-        for (const QLabel* label : labels) {
-            if (metrics.boundingRect(label->text()).right() >= label->contentsRect().width()) {
-                return false;
-            }
-        }
-        return true;
-    };
-    QFont font = (*labels.begin())->font();
-    for (font.setPixelSize(pixels); font.pixelSize() > 8 && !fits(font);) {
-        font.setPixelSize(font.pixelSize() - 1);
-    }
-    for (QLabel* label : labels) {
-        label->setFont(font);
-    }
-}
-
 // Port names such as "sim-HALDEN-6182" are longer than the box was drawn for;
 // the box keeps its place and the names get a smaller font instead of being cut.
 void FitItems(QComboBox* list, int pixels) {
@@ -171,14 +111,6 @@ void FitItems(QComboBox* list, int pixels) {
         font.setPixelSize(font.pixelSize() - 1);
     }
     list->setFont(font);
-}
-
-void SetCaption(QWidget* control, const QString& caption) {
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(caption);
-    } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(caption);
-    }
 }
 
 std::string SetIniPath() {
@@ -258,49 +190,49 @@ void TFrmMain::BuildDisplayPanel() {
     Panel1->setGeometry(-2, -1, 417, 349);
     SetColours(Panel1, kWhite, &kBlack);
 
-    LLs888 = MakePanelLabel(Panel1, "LLs888", "测量显示", {8, 5, 119, 35}, {DisplayFont(), kWhite});
+    LLs888 = MakeLabel(Panel1, "LLs888", "测量显示", {8, 5, 119, 35}, {DisplayFont(), kWhite});
     SetColours(LLs888, kWhite, &kFuchsia);
     // The indicators grow to the right with their text; each box reaches to
     // the next indicator (the last to the panel's edge), which looks the same.
     const LabelLook indicator{DisplayFont(), kAqua};
-    LLs8881 = MakePanelLabel(Panel1, "LLs8881", "速度：", {120, 5, 87, 35}, indicator);
-    LLs8882 = MakePanelLabel(Panel1, "LLs8882", "速度：", {207, 5, 127, 35}, indicator);
-    LLs8883 = MakePanelLabel(Panel1, "LLs8883", "速度：", {334, 5, 83, 35}, indicator);
+    LLs8881 = MakeLabel(Panel1, "LLs8881", "速度：", {120, 5, 87, 35}, indicator);
+    LLs8882 = MakeLabel(Panel1, "LLs8882", "速度：", {207, 5, 127, 35}, indicator);
+    LLs8883 = MakeLabel(Panel1, "LLs8883", "速度：", {334, 5, 83, 35}, indicator);
 
     const LabelLook caption{CaptionFont(), kAqua};
     const LabelLook value{ValueFont(), kAqua};
-    lbl4 = MakePanelLabel(Panel1, "lbl4", "频率：", {10, 51, 73, 27}, caption);
+    lbl4 = MakeLabel(Panel1, "lbl4", "频率：", {10, 51, 73, 27}, caption);
     cb4 = MakeDisplayList(Panel1, "cb4", {87, 51, 119, 28},
                           {"100000Hz", "120Hz", "200Hz", "400Hz", "800Hz", "1k", "2k", "4k", "8k",
                            "10k", "15k", "20k", "40K", "50K", "80K", "100K"});
-    lbl2 = MakePanelLabel(Panel1, "lbl2", "电平：", {222, 51, 72, 27}, caption);
+    lbl2 = MakeLabel(Panel1, "lbl2", "电平：", {222, 51, 72, 27}, caption);
     cb2 = MakeDisplayList(Panel1, "cb2", {300, 51, 103, 28},
                           {"2V", "1.5V", "1V", "600mV", "300mV", "100mV"});
-    lbl5 = MakePanelLabel(Panel1, "lbl5", "量程：", {10, 84, 73, 27}, caption);
+    lbl5 = MakeLabel(Panel1, "lbl5", "量程：", {10, 84, 73, 27}, caption);
     cb5 =
         MakeDisplayList(Panel1, "cb5", {87, 84, 119, 28}, {"AUTO", "100Ω", "1kΩ", "10kΩ", "100kΩ"});
-    lbl3 = MakePanelLabel(Panel1, "lbl3", "偏置：", {222, 84, 72, 27}, caption);
-    bb33 = MakePanelLabel(Panel1, "bb33", "1Hz", {298, 85, 103, 27}, value);
+    lbl3 = MakeLabel(Panel1, "lbl3", "偏置：", {222, 84, 72, 27}, caption);
+    bb33 = MakeLabel(Panel1, "bb33", "1Hz", {298, 85, 103, 27}, value);
     bb33->hide();
-    lbl55 = MakePanelLabel(Panel1, "lbl55", "标称：", {10, 117, 77, 27}, caption);
+    lbl55 = MakeLabel(Panel1, "lbl55", "标称：", {10, 117, 77, 27}, caption);
     lbl55->hide();
-    bb55 = MakePanelLabel(Panel1, "bb55", "-244.4KO", {87, 117, 119, 27}, value);
+    bb55 = MakeLabel(Panel1, "bb55", "-244.4KO", {87, 117, 119, 27}, value);
     bb55->hide();
-    lbl66 = MakePanelLabel(Panel1, "lbl66", "容限：", {222, 118, 70, 27}, caption);
+    lbl66 = MakeLabel(Panel1, "lbl66", "容限：", {222, 118, 70, 27}, caption);
     lbl66->hide();
     cb6 = MakeDisplayList(Panel1, "cb6", {298, 116, 103, 28}, {"1%", "5%", "10%", "20%"});
     cb6->hide();
 
     const auto bottomRight = Qt::AlignRight | Qt::AlignBottom;
     const LabelLook reading{ReadingFont(), kYellow, Qt::AlignLeft | Qt::AlignBottom};
-    LLs2 = MakePanelLabel(Panel1, "LLs2", "870.7", {22, 161, 314, 89},
-                          {CjkFont("黑体", 93, true), kYellow, bottomRight});
-    LLs1 = MakePanelLabel(Panel1, "LLs1", "Rs", {342, 165, 59, 37}, reading);
-    LLs3 = MakePanelLabel(Panel1, "LLs3", "KΩ", {342, 201, 59, 37}, reading);
-    LLs4 = MakePanelLabel(Panel1, "LLs4", "XSR", {8, 255, 59, 37}, reading);
-    LLs5 = MakePanelLabel(Panel1, "LLs5", "380.555", {55, 259, 130, 33},
-                          {ReadingFont(), kYellow, bottomRight});
-    LLs6 = MakePanelLabel(Panel1, "LLs6", "KΩ", {206, 255, 82, 37}, reading);
+    LLs2 = MakeLabel(Panel1, "LLs2", "870.7", {22, 161, 314, 89},
+                     {CjkFont("黑体", 93, true), kYellow, bottomRight});
+    LLs1 = MakeLabel(Panel1, "LLs1", "Rs", {342, 165, 59, 37}, reading);
+    LLs3 = MakeLabel(Panel1, "LLs3", "KΩ", {342, 201, 59, 37}, reading);
+    LLs4 = MakeLabel(Panel1, "LLs4", "XSR", {8, 255, 59, 37}, reading);
+    LLs5 = MakeLabel(Panel1, "LLs5", "380.555", {55, 259, 130, 33},
+                     {ReadingFont(), kYellow, bottomRight});
+    LLs6 = MakeLabel(Panel1, "LLs6", "KΩ", {206, 255, 82, 37}, reading);
 
     shp2 = new QFrame(Panel1);
     shp2->setObjectName(QStringLiteral("shp2"));
@@ -323,7 +255,7 @@ void TFrmMain::FormCreate() {
 
     GetCom();
     GetPara();
-    LLs888->setText(lcr::gPara.lang == 0 ? QStringLiteral("测量显示") : QStringLiteral("Display"));
+    LLs888->setText(kDisplayTitle.shown());
     FitCaptions({LLs888}, DisplayFont().pixelSize());
 
     for (QComboBox* list : {cb2, cb4, cb5}) {
@@ -336,7 +268,7 @@ void TFrmMain::FormCreate() {
 
 void TFrmMain::GetCom() {
     c1->clear();
-    for (const lcr::PortEntry& port : lcr::GetCom()) {
+    for (const lcr::PortEntry& port : lcr::ListSerialPorts()) {
         c1->addItem(QString::fromStdString(port.name), QByteArray::fromStdString(port.device));
     }
     FitItems(c1, kPortListPixels);
@@ -362,20 +294,18 @@ void TFrmMain::GetPara() {
 void TFrmMain::SetMainLang() {
     struct Caption {
         QWidget* control;
-        const char* chinese;
-        const char* english;
+        lcr::LangText text;
     };
     const Caption captions[] = {
-        {rbtnq, "关闭", "Close"},  {rbtn1, "连接设备", "Connecting device"},
-        {rbtn10, "保持", "HOLD"},  {rbtn12, "最大值", "MAX"},
-        {rbtn13, "最小值", "MIN"}, {rbtn14, "平均值", "AVG"},
-        {rbtn8, "设置", "SET"},    {lbl2, "电平:", "LEVEL:"},
-        {lbl3, "偏置:", "BIAS:"},  {lbl4, "频率:", "FREQ:"},
-        {lbl5, "量程:", "RANGE:"},
+        {rbtnq, {"关闭", "Close"}},  {rbtn1, {"连接设备", "Connecting device"}},
+        {rbtn10, {"保持", "HOLD"}},  {rbtn12, {"最大值", "MAX"}},
+        {rbtn13, {"最小值", "MIN"}}, {rbtn14, {"平均值", "AVG"}},
+        {rbtn8, {"设置", "SET"}},    {lbl2, {"电平:", "LEVEL:"}},
+        {lbl3, {"偏置:", "BIAS:"}},  {lbl4, {"频率:", "FREQ:"}},
+        {lbl5, {"量程:", "RANGE:"}},
     };
     for (const Caption& caption : captions) {
-        SetCaption(caption.control,
-                   QString::fromUtf8(lcr::gPara.lang == 0 ? caption.chinese : caption.english));
+        SetCaption(caption.control, caption.text.shown());
     }
     FitCaptions({lbl2, lbl3, lbl4, lbl5, lbl55, lbl66}, CaptionFont().pixelSize());
 }
@@ -395,6 +325,10 @@ void TFrmMain::SetBtn(bool Flag) {
         key->setEnabled(Flag);
     }
     QCoreApplication::processEvents();
+}
+
+void TFrmMain::DelayResponsive(int ms) {
+    lcr::LetEventsRunFor(std::chrono::milliseconds(ms));
 }
 
 std::string TFrmMain::SelectedPortDevice() const {

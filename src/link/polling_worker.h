@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "reading.h"
+#include "serial_port.h"
 #include "shared_state.h"
-#include "uCheckAll.h"
 
 namespace lcr {
 
@@ -54,8 +54,8 @@ class TsmThread {
     bool vanished() const { return mVanished.load(); }
 
     // One command exchange; `sdata` is the command with its final line feed.
-    // Returns the trimmed reply, empty when none came. `mflag` has no effect.
-    std::string send(std::string_view sdata, int mflag = 0);
+    // Returns the trimmed reply, empty when none came.
+    std::string send(std::string_view sdata);
 
     // The extra query of every cycle (without its line feed) while a
     // recording mode is on; empty for none.

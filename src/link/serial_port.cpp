@@ -1,4 +1,4 @@
-#include "uCheckAll.h"
+#include "serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
 
 namespace lcr {
 
@@ -134,23 +132,6 @@ std::string RemoveCrLfPairs(const std::string& bytes) {
     }
     return out;
 }
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::mutex gProgramDirLock;
-std::string gProgramDirOverride;
 
 }  // namespace
 
@@ -289,59 +270,6 @@ bool DiscardInput(PortHandle handle) {
         return false;
     }
     return true;
-}
-
-std::string HexToText(std::string_view hexPairs) {
-    std::string text;
-    text.reserve(hexPairs.size() / 2);
-    for (std::size_t i = 0; i + 1 < hexPairs.size(); i += 2) {
-        const int byte = HexDigitValue(hexPairs[i]) * 16 + HexDigitValue(hexPairs[i + 1]);
-        text.push_back(static_cast<char>(byte));
-    }
-    return text;
-}
-
-std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
-    std::vector<std::string> items;
-    if (separator.empty()) {
-        separator = ",";
-    }
-    std::string_view rest = text;
-    for (auto at = rest.find(separator); at != std::string_view::npos; at = rest.find(separator)) {
-        items.emplace_back(rest.substr(0, at));
-        rest.remove_prefix(at + separator.size());
-    }
-    if (!TrimText(rest).empty()) {
-        items.emplace_back(rest);
-    }
-    return items;
-}
-
-std::string TrimText(std::string_view text) {
-    while (!text.empty() && IsBlankOrControl(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlankOrControl(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
-std::string ProgramDir() {
-    {
-        std::lock_guard lock(gProgramDirLock);
-        if (!gProgramDirOverride.empty()) {
-            return gProgramDirOverride;
-        }
-    }
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string();
-}
-
-void SetProgramDir(std::string dir) {
-    std::lock_guard lock(gProgramDirLock);
-    gProgramDirOverride = std::move(dir);
 }
 
 }  // namespace lcr

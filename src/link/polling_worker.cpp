@@ -1,9 +1,10 @@
-#include "mythread.h"
+#include "polling_worker.h"
 
 #include <cstdint>
 
 #include "logs.h"
 #include "protocol.h"
+#include "text_utils.h"
 
 namespace lcr {
 
@@ -60,7 +61,7 @@ void TsmThread::start() {
     mThread = std::thread(&TsmThread::Execute, this);
 }
 
-std::string TsmThread::send(std::string_view sdata, int /*mflag*/) {
+std::string TsmThread::send(std::string_view sdata) {
     std::lock_guard lock(gPortLock);
     IdleOnExit idle;  // destroyed before the lock is left
 

@@ -1,9 +1,10 @@
-#include "ui_sender.h"
+#include "ui_send.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <thread>
 
-#include "mythread.h"
+#include "polling_worker.h"
 #include "protocol.h"
 #include "shared_state.h"
 
@@ -12,6 +13,15 @@ namespace lcr {
 void LetEventsRun(std::chrono::milliseconds pause) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(pause);
+}
+
+void LetEventsRunFor(std::chrono::milliseconds span) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + span;
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        LetEventsRun(std::min(std::chrono::milliseconds(5),
+                              std::chrono::ceil<std::chrono::milliseconds>(end - now)));
+    }
 }
 
 std::string UiSend(std::string_view command, IdleWait wait) {

@@ -36,7 +36,4 @@ const ModelRow& ModelRowFor(std::string_view model);
 // Range reply -> the range list's entry text ("1000" -> "1kΩ"); others unchanged.
 std::string_view RangeEntryFor(std::string_view reply);
 
-// Speed reply -> caption by language; empty for a reply that is no speed word.
-std::string_view SpeedCaptionFor(std::string_view reply, int lang);
-
 }  // namespace lcr

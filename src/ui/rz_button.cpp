@@ -1,4 +1,4 @@
-#include "TRzButton.h"
+#include "rz_button.h"
 
 namespace {
 

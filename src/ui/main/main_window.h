@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "TRzButton.h"
 #include "port_combo_box.h"
 #include "reading_bridge.h"
+#include "rz_button.h"
 
 class QAction;
 class QCloseEvent;
@@ -21,11 +21,15 @@ class QPushButton;
 class TFrmMain : public QWidget {
     Q_OBJECT
 
+    // TFrmMain's methods live in one file per concern; each group below names its file.
+
   public:
     static constexpr int kClientWidth = 777;
     static constexpr int kClientHeight = 348;
     // Item data role of c1 holding the device path (QByteArray) its entry opens.
     static constexpr int kDeviceRole = Qt::UserRole;
+
+    // ---- main_window.cpp: the shell: start-up, port list, captions, SetBtn, moving ----
 
     explicit TFrmMain(QWidget* parent = nullptr);
 
@@ -35,6 +39,8 @@ class TFrmMain : public QWidget {
     void GetCom();
     // Enables or disables every TRzButton together (not rbtnq, not the lists).
     void SetBtn(bool Flag);
+    // Waits `ms` milliseconds with the window's events running.
+    void DelayResponsive(int ms);
 
     // The device path of the port chosen in c1 ("/dev/ttyUSB0", or a link in
     // ports/), empty when none is chosen.
@@ -45,11 +51,6 @@ class TFrmMain : public QWidget {
     // press on any other control.
     const QWidget* MoveHandleAt(QPoint pos) const;
 
-    // Connection to the meter (src/connection).
-    void startPortThread();
-    void ReadOther();
-    void DelayResponsive(int ms);
-
   private slots:
     void FormCreate();
     void c1DropDown();
@@ -59,13 +60,9 @@ class TFrmMain : public QWidget {
     void FormMouseDown();
     void Panel1MouseDown();
     void LLs888MouseDown();
-    void rbtn1Click();
-    void ShowReading(const lcr::ReadingParts& parts);
-    void PortLost();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildWindow();
@@ -74,6 +71,18 @@ class TFrmMain : public QWidget {
     TRzButton* MakeKey(const char* name, const QString& caption, const QRect& place);
     void StartMove();
 
+    // ---- src/connection/connection.cpp: connect, disconnect, close ----
+
+  public:
+    void startPortThread();
+
+  private slots:
+    void rbtn1Click();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
     // How a click on rbtn1 leaves the window: disconnected (only connect and
     // close usable), connected after an early end, or connected with the
     // settings read back.
@@ -86,6 +95,30 @@ class TFrmMain : public QWidget {
     void FormCloseQuery();
     void ReleaseWorker();
 
+    // ---- src/connection/read_back.cpp: the meter's settings read back ----
+
+  public:
+    void ReadOther();
+
+    // ---- reading_display.cpp: the live reading on the display panel ----
+
+  private slots:
+    void ShowReading(const lcr::ReadingParts& parts);
+    void PortLost();
+
+    // ---- to come, one file each in src/ui/main ----
+    // function_keys.cpp: measurement function (rbtn2Click, rbtn3Click, rbtn4Click,
+    //   rbtn5Click, rbtn6Click)
+    // test_signal.cpp: test-signal controls, range and speed (cb2Change, cb4Change,
+    //   cb5Change, cb2DblClick, cb4DblClick, bb33DblClick, RzButton1Click)
+    // reading_modes.cpp: HOLD, NULL, MAX, MIN, AVG (rbtn10Click, rbtn7Click,
+    //   rbtn12Click, rbtn13Click, rbtn14Click)
+    // tolerance_view.cpp: rbtn101Click, bb55DblClick, cb6DblClick
+    // settings_key.cpp: rbtn8Click
+
+    // ---- controls and the worker ----
+
+  private:
     // The worker is declared after the bridge, so it is stopped and joined
     // before the bridge it reports to goes away.
     std::unique_ptr<ReadingBridge> mBridge;

@@ -1,11 +1,10 @@
-// Serial transport and the small text helpers applied to the meter's replies.
+// Serial transport: opening, reading, writing and closing the meter's port.
 // Bytes and time limits only: no command texts, no threads, no Qt.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lcr {
 
@@ -69,20 +68,5 @@ WriteStatus WriteAll(PortHandle handle, std::string_view bytes);
 // Drops input still waiting from an earlier exchange (a reply that came after
 // its limit). Returns false when the device has hung up.
 bool DiscardInput(PortHandle handle);
-
-// "41420A" -> "AB\n"; an odd digit left at the end is ignored.
-std::string HexToText(std::string_view hexPairs);
-
-// Splits at every `separator`; empty inner items are kept, a last item that is
-// blank after trimming is dropped. Items are not trimmed.
-std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
-
-// Removes blanks and control characters (every byte <= 0x20) from both ends.
-std::string TrimText(std::string_view text);
-
-// Directory of the running program, or the one set by SetProgramDir (tests).
-// Set.ini, log/ and ports/ live there.
-std::string ProgramDir();
-void SetProgramDir(std::string dir);
 
 }  // namespace lcr

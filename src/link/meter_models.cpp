@@ -1,4 +1,4 @@
-#include "model_table.h"
+#include "meter_models.h"
 
 #include <algorithm>
 
@@ -56,18 +56,6 @@ constexpr std::array<Pair, 4> kRangeEntries{{
     {"100000", "100kΩ"},
 }};
 
-struct SpeedCaption {
-    std::string_view reply;
-    std::string_view chinese;
-    std::string_view english;
-};
-
-constexpr std::array<SpeedCaption, 3> kSpeedCaptions{{
-    {"FAST", "快速", "FAST"},
-    {"MEDium", "中速", "MED"},
-    {"SLOW", "慢速", "SLOW"},
-}};
-
 }  // namespace
 
 const ModelRow& ModelRowFor(std::string_view model) {
@@ -86,15 +74,6 @@ std::string_view RangeEntryFor(std::string_view reply) {
         }
     }
     return reply;
-}
-
-std::string_view SpeedCaptionFor(std::string_view reply, int lang) {
-    for (const SpeedCaption& s : kSpeedCaptions) {
-        if (s.reply == reply) {
-            return lang == 0 ? s.chinese : s.english;
-        }
-    }
-    return {};
 }
 
 }  // namespace lcr

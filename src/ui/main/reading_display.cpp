@@ -1,0 +1,29 @@
+// The live reading on the display panel, and its end when the device vanishes.
+#include <QLabel>
+#include <string>
+#include <utility>
+
+#include "main_window.h"
+#include "reading.h"
+#include "shared_state.h"
+
+void TFrmMain::ShowReading(const lcr::ReadingParts& parts) {
+    const lcr::DisplayTexts texts = lcr::DisplayForReading(parts, lcr::gMainFunc);
+    const std::pair<QLabel*, const std::string*> labels[] = {
+        {LLs1, &texts.LLs1}, {LLs2, &texts.LLs2}, {LLs3, &texts.LLs3},
+        {LLs4, &texts.LLs4}, {LLs5, &texts.LLs5}, {LLs6, &texts.LLs6},
+    };
+    for (const auto& [label, text] : labels) {
+        label->setText(QString::fromStdString(*text));
+    }
+    lcr::gReadingUnit = texts.readingUnit;
+}
+
+// The device vanished: no reading is valid any more. The operator disconnects
+// as usual and can connect again once the device is back.
+void TFrmMain::PortLost() {
+    for (QLabel* label : {LLs1, LLs2, LLs3, LLs4, LLs5, LLs6}) {
+        label->clear();
+    }
+    lcr::gReadingUnit.clear();
+}
