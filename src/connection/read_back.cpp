@@ -17,6 +17,7 @@
 #include "reading.h"
 #include "shared_state.h"
 #include "ui_send.h"
+#include "value_rules.h"
 
 namespace {
 
@@ -95,9 +96,7 @@ std::optional<QString> FrequencyText(const std::string& reply) {
     if (!hertz) {
         return std::nullopt;
     }
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(*hertz / 1000.0, 'f', QLocale::FloatingPointShortest) + QLatin1Char('k');
+    return Text(lcr::HertzText(*hertz)).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
 // The lists stay locked while the read-back runs and are unlocked again

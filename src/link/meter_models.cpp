@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "value_rules.h"
+
 namespace lcr {
 
 namespace {
@@ -44,17 +46,6 @@ const std::vector<ModelRow>& Rows() {
 
 const ModelRow kUnknownModel{{}, {}, LevelShown::Nothing, true, {}, FrequencyShown::Nothing};
 
-struct Pair {
-    std::string_view from;
-    std::string_view to;
-};
-
-constexpr std::array<Pair, 4> kRangeEntries{{
-    {"100", "100Ω"},
-    {"1000", "1kΩ"},
-    {"10000", "10kΩ"},
-    {"100000", "100kΩ"},
-}};
 
 }  // namespace
 
@@ -68,12 +59,8 @@ const ModelRow& ModelRowFor(std::string_view model) {
 }
 
 std::string_view RangeEntryFor(std::string_view reply) {
-    for (const Pair& p : kRangeEntries) {
-        if (p.from == reply) {
-            return p.to;
-        }
-    }
-    return reply;
+    const RangeRow* row = RangeByArgument(reply);
+    return row != nullptr ? row->entry : reply;
 }
 
 }  // namespace lcr
