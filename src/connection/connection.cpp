@@ -186,6 +186,9 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 // ends with it.
 void TFrmMain::FormCloseQuery() {
     mClosing = true;
+    // No reading is started after the last command, so the close waits for no
+    // reply but that one's (and a reading already under way).
+    lcr::gHoldOn = true;
     if (mMeterRemote) {
         lcr::UiSend(lcr::cmd::kLocal);
         mMeterRemote = false;

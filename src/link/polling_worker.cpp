@@ -149,10 +149,13 @@ void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
         return;
     }
     const std::string Tmpdata = Exchange(*this, cmd::kFetch);
+    // Logged also when a stop came during the exchange: the meter did answer.
+    if (!mVanished) {
+        WriteLog(Tmpdata);
+    }
     if (!keepPolling()) {
         return;
     }
-    WriteLog(Tmpdata);
     if (IsErrorReply(Tmpdata)) {
         if (++mErrorsInRow >= kErrorsBeforePacing) {
             cycleEnd = std::chrono::steady_clock::now();

@@ -235,6 +235,19 @@ TEST_F(ConnectionTest, ClosingWhileConnectedSendsLocalOnceAndEndsTheWorker) {
     CloseCommPort(again.handle);
 }
 
+TEST_F(ConnectionTest, ClosingWithASilentMeterWaitsForNoReadingAfterTheLastCommand) {
+    PlugIn("QM713");
+    OpenWindow();
+    Connect();
+    meter->setSilent(true);
+    meter->clearTrace();
+
+    window->close();
+
+    EXPECT_EQ(meter->commands(), Commands{"SYSTem:LOCal"});
+    EXPECT_EQ(gPortThread, nullptr);
+}
+
 // A close request at any point of a connect ends it there, and the program with
 // it; the meter is returned to local control exactly when it was put under remote.
 TEST_F(ConnectionTest, ACloseDuringTheConnectEndsItAndReturnsARemoteMeterToLocal) {

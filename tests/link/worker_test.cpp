@@ -199,6 +199,20 @@ TEST_F(Worker, StopsWithinOneCycleAndReleasesThePort) {
     CloseCommPort(again.handle);
 }
 
+TEST_F(Worker, AReadingThatOverlapsTheStopIsStillLogged) {
+    startWorker();
+    meter->setReply("FETCH:INT?", "R,4.321k,Q,0.0100");
+    meter->setReplyDelay(300ms);
+    firstExchange();
+    ASSERT_TRUE(waitForCommand("FETCH:INT?"));
+
+    gStopPolling = true;  // while the meter still prepares its answer
+    worker.reset();
+
+    EXPECT_EQ(CountOf(meter->commands(), "FETCH:INT?"), 1u);
+    EXPECT_EQ(CountOf(logTexts(), "R,4.321k,Q,0.0100"), 1u);
+}
+
 TEST_F(Worker, AVanishedDeviceEndsPollingAndLaterExchangesReturnAtOnce) {
     startWorker();
     firstExchange();
