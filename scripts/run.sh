@@ -12,7 +12,7 @@ cmake --build build -j "$(nproc)"
 bin=build/bin
 # On a first run the simulator's port is already chosen; a port the operator
 # picked later is kept.
-[ -f "$bin/Set.ini" ] || printf '[Param Info]\ncomid=713\nlang=1\ndefa=0\nport=sim-QM713\n' >"$bin/Set.ini"
+[ -f "$bin/Set.ini" ] || printf '[Param Info]\r\ncomid=713\r\nlang=1\r\ndefa=0\r\nport=sim-QM713\r\n' >"$bin/Set.ini"
 
 # Without arguments the simulated meter measures a film capacitor.
 [ $# -gt 0 ] || set -- --component C:100n,esr=0.5

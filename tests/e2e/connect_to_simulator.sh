@@ -61,7 +61,7 @@ sim_pid=$!
 wait_until 100 test -L "$work/ports/sim-QM713" || fail "the simulator published no port"
 
 # The port picked in an earlier run is selected again at start-up.
-printf '[Param Info]\ncomid=0\nlang=1\ndefa=0\nport=sim-QM713\n' >"$work/Set.ini"
+printf '[Param Info]\r\ncomid=0\r\nlang=1\r\ndefa=0\r\nport=sim-QM713\r\n' >"$work/Set.ini"
 "$work/lcrdesk" &
 pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) ||

@@ -260,6 +260,8 @@ TEST_F(MainWindowTest, SavedPortIsSelectedByName) {
     };
     const Case cases[] = {
         {"[Param Info]\ncomid=2\nport=sim-B2\n", "sim-B2", second, 2, "sim-B2"},
+        // The name is matched without regard to case.
+        {"[Param Info]\nport=SIM-b2\n", "sim-B2", second, 1, "SIM-b2"},
         {"[param info]\r\nPORT = sim-A1\r\n", "sim-A1", first, 1, "sim-A1"},
         {"[Param Info]\ncomid=9\nport=unplugged\n", "", "", 9, "unplugged"},
         {"[Param Info]\ncomid=2\n", "", "", 2, ""},
@@ -282,6 +284,19 @@ TEST_F(MainWindowTest, SavedPortIsSelectedByName) {
         EXPECT_EQ(window.SelectedPortDevice(), c.device);
         EXPECT_EQ(lcr::gPara.comid, c.comid);
         EXPECT_EQ(lcr::gPara.port, c.port);
+    }
+}
+
+TEST_F(MainWindowTest, ASavedPortNameThatDiffersInCaseOnlyPrefersTheExactOne) {
+    AddPort("sim-m1");
+    AddPort("SIM-M1");
+    for (const char* saved : {"sim-m1", "SIM-M1"}) {
+        SCOPED_TRACE(saved);
+        WriteIni("[Param Info]\r\nport=" + std::string(saved) + "\r\n");
+
+        TFrmMain window;
+
+        EXPECT_EQ(Find<QComboBox>(window, "c1")->currentText(), saved);
     }
 }
 

@@ -117,6 +117,14 @@ std::string SetIniPath() {
     return lcr::ProgramDir() + "/Set.ini";
 }
 
+// The saved port's entry: its name compared without regard to case, an exact
+// match first ("sim-a1" and "SIM-A1" may both be listed).
+int SavedPortIndex(const QComboBox& list, const std::string& port) {
+    const QString name = QString::fromStdString(port);
+    const int exact = list.findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    return exact >= 0 ? exact : list.findText(name, Qt::MatchFixedString);
+}
+
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint) {
@@ -281,11 +289,7 @@ void TFrmMain::GetPara() {
     // The port is remembered by its name: numbers say nothing about which of
     // ttyS1, ttyUSB1 or ttyACM1 was meant.
     lcr::gPara.port = lcr::IniReadString(path, kIniSection, "port").value_or("");
-    const int saved = lcr::gPara.port.empty()
-                          ? -1
-                          : c1->findText(QString::fromStdString(lcr::gPara.port),
-                                         Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    c1->setCurrentIndex(saved);
+    c1->setCurrentIndex(lcr::gPara.port.empty() ? -1 : SavedPortIndex(*c1, lcr::gPara.port));
     // Whatever the file holds, the program starts in English.
     lcr::gPara.lang = 1;
     SetMainLang();
