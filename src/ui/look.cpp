@@ -1,8 +1,11 @@
 #include "look.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
+#include <vector>
 
 #include "plain_text.h"
 
@@ -51,6 +54,45 @@ void FitCaptions(std::initializer_list<QLabel*> labels, int pixels) {
     for (QLabel* label : labels) {
         label->setFont(font);
     }
+}
+
+namespace {
+
+// A parent without a layout is told of a child's new size hint, which a new
+// text brings, by a LayoutRequest. Texts written while it was hidden are
+// fitted when it is shown.
+class SizedToText : public QObject {
+  public:
+    SizedToText(QWidget* parent, std::initializer_list<QLabel*> labels)
+        : QObject(parent), mLabels(labels.begin(), labels.end()) {
+        Fit();
+    }
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+            Fit();
+        }
+        return false;
+    }
+
+  private:
+    void Fit() {
+        for (QLabel* label : mLabels) {
+            if (label != nullptr) {
+                label->adjustSize();
+            }
+        }
+    }
+
+    std::vector<QPointer<QLabel>> mLabels;
+};
+
+}  // namespace
+
+void KeepSizedToText(std::initializer_list<QLabel*> labels) {
+    QWidget* parent = (*labels.begin())->parentWidget();
+    parent->installEventFilter(new SizedToText(parent, labels));
 }
 
 void SetCaption(QWidget* control, const QString& caption) {

@@ -38,5 +38,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, const 
 // fit is drawn a little smaller, all alike, rather than cut off.
 void FitCaptions(std::initializer_list<QLabel*> labels, int pixels);
 
+// Labels sized to their text, whoever writes it and whenever: a press beside
+// one lands on its parent. The labels share one parent.
+void KeepSizedToText(std::initializer_list<QLabel*> labels);
+
 // The caption of a button or a label; other controls have none.
 void SetCaption(QWidget* control, const QString& caption);

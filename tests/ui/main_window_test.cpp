@@ -439,4 +439,36 @@ TEST_F(MainWindowTest, OnlyBackgroundPanelAndTitleMoveTheWindow) {
     }
 }
 
+// The indicators are as wide as their text, whoever writes it: the bare
+// panel beside the text moves the window, the text does not.
+TEST_F(MainWindowTest, TheIndicatorsGrowWithTheirText) {
+    TFrmMain window;
+    window.show();
+    const QWidget* panel = Control(window, "Panel1");
+    struct Shown {
+        const char* name;
+        std::vector<const char*> texts;
+    };
+    const Shown shown[] = {
+        {"LLs8881", {"USB", "RMT"}},
+        {"LLs8882", {"主参自动"}},
+        {"LLs8883", {"SLOW", "中速"}},
+    };
+    for (const auto& [name, texts] : shown) {
+        auto* indicator = Find<QLabel>(window, name);
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(name) + " " + text);
+            indicator->setText(QString::fromUtf8(text));
+            QCoreApplication::processEvents();
+
+            EXPECT_EQ(indicator->size(), indicator->sizeHint());
+            const QPoint onText = CentreInWindow(window, name);
+            EXPECT_EQ(window.MoveHandleAt(onText), nullptr);
+            const QPoint beside = indicator->mapTo(&window, QPoint(indicator->width() + 2, 10));
+            EXPECT_EQ(window.MoveHandleAt(beside), panel);
+        }
+        indicator->clear();
+    }
+}
+
 }  // namespace

@@ -200,12 +200,13 @@ void TFrmMain::BuildDisplayPanel() {
 
     LLs888 = MakeLabel(Panel1, "LLs888", "测量显示", {8, 5, 119, 35}, {DisplayFont(), kWhite});
     SetColours(LLs888, kWhite, &kFuchsia);
-    // The indicators grow to the right with their text; each box reaches to
-    // the next indicator (the last to the panel's edge), which looks the same.
+    // The indicators grow to the right with their text, so the bare panel
+    // beside them still moves the window.
     const LabelLook indicator{DisplayFont(), kAqua};
-    LLs8881 = MakeLabel(Panel1, "LLs8881", "速度：", {120, 5, 87, 35}, indicator);
-    LLs8882 = MakeLabel(Panel1, "LLs8882", "速度：", {207, 5, 127, 35}, indicator);
-    LLs8883 = MakeLabel(Panel1, "LLs8883", "速度：", {334, 5, 83, 35}, indicator);
+    LLs8881 = MakeLabel(Panel1, "LLs8881", "速度：", {120, 5, 0, 0}, indicator);
+    LLs8882 = MakeLabel(Panel1, "LLs8882", "速度：", {207, 5, 0, 0}, indicator);
+    LLs8883 = MakeLabel(Panel1, "LLs8883", "速度：", {334, 5, 0, 0}, indicator);
+    KeepSizedToText({LLs8881, LLs8882, LLs8883});
 
     const LabelLook caption{CaptionFont(), kAqua};
     const LabelLook value{ValueFont(), kAqua};
