@@ -46,7 +46,6 @@ const std::vector<ModelRow>& Rows() {
 
 const ModelRow kUnknownModel{{}, {}, LevelShown::Nothing, true, {}, FrequencyShown::Nothing};
 
-
 }  // namespace
 
 const ModelRow& ModelRowFor(std::string_view model) {
@@ -56,6 +55,10 @@ const ModelRow& ModelRowFor(std::string_view model) {
         }
     }
     return kUnknownModel;
+}
+
+bool TakesFreeFrequency(std::string_view model) {
+    return ModelRowFor(model).frequency == FrequencyShown::Converted;
 }
 
 std::string_view RangeEntryFor(std::string_view reply) {

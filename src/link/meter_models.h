@@ -33,6 +33,10 @@ struct ModelRow {
 // The row of `model` (compared exactly), or the row for a model not in the table.
 const ModelRow& ModelRowFor(std::string_view model);
 
+// Whether `model` takes any frequency, shown as the meter answers it, rather
+// than a choice of entries: only these have a frequency dialog.
+bool TakesFreeFrequency(std::string_view model);
+
 // Range reply -> the range list's entry text ("1000" -> "1kΩ"); others unchanged.
 std::string_view RangeEntryFor(std::string_view reply);
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include "program_dir.h"
 #include "protocol.h"
 #include "shared_state.h"
+#include "value_dialog.h"
 
 // Texts in failure messages, readable.
 inline std::ostream& operator<<(std::ostream& out, const QString& text) {
@@ -73,6 +75,56 @@ class MessageBoxes {
     QList<Qt::TextFormat> mFormats;
 };
 
+// Acts on each value dialog as it opens modally: `act` types into it and
+// confirms or cancels; a dialog still open afterwards is cancelled. Keeps
+// which member opened, with what in edt1 and where.
+class ValueDialogs {
+  public:
+    struct Opened {
+        QString member;  // "TFrmSet44"
+        QString value;   // edt1 as the opener filled it
+        QPoint place;
+    };
+
+    explicit ValueDialogs(std::function<void(ValueDialog&)> act = {}) : mAct(std::move(act)) {
+        mTimer.setInterval(20);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { actOnOpenDialog(); });
+        mTimer.start();
+    }
+    const std::vector<Opened>& opened() const { return mOpened; }
+
+  private:
+    void actOnOpenDialog() {
+        auto* dialog = qobject_cast<ValueDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        // The dialog's exchange lets events run: no second round meanwhile.
+        mTimer.stop();
+        mOpened.push_back({QString::fromLatin1(dialog->metaObject()->className()),
+                           dialog->findChild<QLineEdit*>("edt1")->text(), dialog->pos()});
+        if (mAct) {
+            mAct(*dialog);
+        }
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+        mTimer.start();
+    }
+
+    std::function<void(ValueDialog&)> mAct;
+    QTimer mTimer;
+    std::vector<Opened> mOpened;
+};
+
+// Types `text` into a dialog's edt1 key by key, then clicks its OK button.
+inline void TypeAndConfirm(ValueDialog& dialog, const QString& text) {
+    auto* edit = dialog.findChild<QLineEdit*>("edt1");
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::mouseClick(dialog.findChild<QAbstractButton*>("rbtn9"), Qt::LeftButton);
+}
+
 class ConnectionTest : public ::testing::Test {
   protected:
     static constexpr char kPortName[] = "sim-meter";
@@ -117,19 +169,24 @@ class ConnectionTest : public ::testing::Test {
     }
 
     // As the operator does: open the list (which lists the ports again), Enter on the entry.
-    void PickPort() {
-        auto* c1 = Find<QComboBox>("c1");
-        c1->showPopup();
-        const int index = c1->findText(QString::fromLatin1(kPortName));
+    void PickPort() { ChooseEntry("c1", QString::fromLatin1(kPortName)); }
+
+    // Opens the list and takes `entry` with Enter.
+    void ChooseEntry(const char* name, const QString& entry) {
+        auto* list = Find<QComboBox>(name);
+        list->showPopup();
+        const int index = list->findText(entry);
         if (index < 0) {
-            throw std::runtime_error("the port list does not offer the meter");
+            throw std::runtime_error(std::string(name) + " does not offer " + entry.toStdString());
         }
-        c1->view()->setCurrentIndex(c1->model()->index(index, 0));
-        QTest::keyClick(c1->view(), Qt::Key_Return);
+        list->view()->setCurrentIndex(list->model()->index(index, 0));
+        QTest::keyClick(list->view(), Qt::Key_Return);
     }
 
+    void Click(const char* key) { QTest::mouseClick(Find<QAbstractButton>(key), Qt::LeftButton); }
+
     // A click on rbtn1; returns once its handler has ended.
-    void ClickConnectButton() { QTest::mouseClick(Find<QAbstractButton>("rbtn1"), Qt::LeftButton); }
+    void ClickConnectButton() { Click("rbtn1"); }
 
     void Connect() {
         ClickConnectButton();
