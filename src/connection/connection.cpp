@@ -43,8 +43,9 @@ void TFrmMain::ReleaseWorker() {
     mBridge.reset();  // readings still queued from it are dropped
 }
 
-// The button frame: every key locked for the whole click, and unlocked by
-// EndButtonFrame on whichever way the click ends.
+// The connect key's own frame, not the one of the other keys: every key is
+// locked for the whole click, and EndButtonFrame unlocks what the way the
+// click ended leaves usable.
 void TFrmMain::rbtn1Click() {
     lcr::gHoldOn = false;
     SetBtn(false);
@@ -69,6 +70,7 @@ void TFrmMain::EndButtonFrame(ClickEnd end) {
             rbtnq->setFocus();
             break;
     }
+    ShowLateReport();
 }
 
 TFrmMain::ClickEnd TFrmMain::RunConnectButton() {
@@ -130,7 +132,9 @@ TFrmMain::ClickEnd TFrmMain::ConnectSequence() {
         return ClickEnd::ConnectedEarly;
     }
     lcr::gSubFunc = secondary;
-    ReadOther();
+    if (!ReadBackSettings()) {
+        return ClickEnd::ConnectedEarly;  // its report follows once the keys are usable
+    }
     for (QComboBox* list : {cb2, cb4, cb5}) {
         list->setEnabled(true);
     }

@@ -2,29 +2,22 @@
 // into the display panel, as the model table says for the identified model.
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QSignalBlocker>
 #include <array>
 #include <optional>
 #include <string>
 
-#include "conversion_error.h"
 #include "lang_text.h"
+#include "list_texts.h"
 #include "look.h"
 #include "main_window.h"
 #include "meter_models.h"
 #include "protocol.h"
-#include "reading.h"
 #include "shared_state.h"
+#include "speed_captions.h"
 #include "ui_send.h"
-#include "value_rules.h"
 
 namespace {
-
-constexpr char kMillivolts[] = "mV";
-constexpr char kHertz[] = "Hz";
-// Replies of up to this many characters are shown as hertz, unconverted.
-constexpr std::size_t kPlainHertzChars = 3;
 
 struct ReadBackControls {
     QComboBox* level;      // cb2
@@ -57,48 +50,6 @@ void SelectEntry(QComboBox* list, const QString& text) {
     list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-// The list shows `text`, an entry or not.
-void ShowText(QComboBox* list, const QString& text) {
-    const QSignalBlocker quiet(list);
-    list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    list->setEditText(text);
-}
-
-struct SpeedCaption {
-    std::string_view reply;
-    lcr::LangText caption;
-};
-
-constexpr std::array<SpeedCaption, 3> kSpeedCaptions{{
-    {"FAST", {"快速", "FAST"}},
-    {"MEDium", {"中速", "MED"}},
-    {"SLOW", {"慢速", "SLOW"}},
-}};
-
-// The caption of a speed reply; nullptr for a reply that is no speed word.
-const lcr::LangText* SpeedCaptionFor(std::string_view reply) {
-    for (const SpeedCaption& s : kSpeedCaptions) {
-        if (s.reply == reply) {
-            return &s.caption;
-        }
-    }
-    return nullptr;
-}
-
-// The free-frequency models answer in plain hertz: "1500" -> "1.5k" (with the
-// locale's decimal separator), "120" -> "120". nullopt when a reply of more
-// than three characters is not a whole number.
-std::optional<QString> FrequencyText(const std::string& reply) {
-    if (reply.size() <= kPlainHertzChars) {
-        return Text(reply);
-    }
-    const std::optional<int> hertz = lcr::ParseWholeNumber(reply);
-    if (!hertz) {
-        return std::nullopt;
-    }
-    return Text(lcr::HertzText(*hertz)).replace(QLatin1Char('.'), QLocale().decimalPoint());
-}
-
 // The lists stay locked while the read-back runs and are unlocked again
 // however it ends.
 class ListsLocked {
@@ -123,8 +74,11 @@ class ListsLocked {
 
 class ReadBack {
   public:
-    ReadBack(const ReadBackControls& controls, QWidget* window)
-        : c(controls), mWindow(window), mRow(lcr::ModelRowFor(lcr::gPara.model)) {}
+    explicit ReadBack(const ReadBackControls& controls)
+        : c(controls), mRow(lcr::ModelRowFor(lcr::gPara.model)) {}
+
+    // A frequency reply that had to be a whole number and is not one; it ended the read-back.
+    const std::optional<QString>& notAnInteger() const { return mNotAnInteger; }
 
     void run() {
         const ListsLocked locked(c);
@@ -143,11 +97,11 @@ class ReadBack {
         if (reply.empty()) {
             return false;
         }
-        const QString level = Text(reply) + kMillivolts;
+        const QString level = lcr::WithUnit(Text(reply), lcr::kMillivolts);
         switch (mRow.level) {
             case lcr::LevelShown::ReplyAsText:
                 FillList(c.level, mRow.levelEntries);
-                ShowText(c.level, level);
+                lcr::ShowListText(c.level, level);
                 break;
             case lcr::LevelShown::EntrySelected:
                 FillList(c.level, mRow.levelEntries);
@@ -172,7 +126,7 @@ class ReadBack {
         if (reply.empty()) {
             return false;
         }
-        c.bias->setText(Text(reply) + kMillivolts);
+        c.bias->setText(lcr::WithUnit(Text(reply), lcr::kMillivolts));
         SetColours(c.bias, Qt::white);
         c.bias->setVisible(true);
         c.biasCaption->setVisible(true);
@@ -186,20 +140,20 @@ class ReadBack {
         }
         switch (mRow.frequency) {
             case lcr::FrequencyShown::Converted: {
-                const std::optional<QString> text = FrequencyText(reply);
+                const std::optional<QString> text = lcr::FrequencyListText(Text(reply));
                 if (!text) {
-                    ShowNotAnInteger(mWindow, Text(reply));
+                    mNotAnInteger = Text(reply);
                     return false;
                 }
                 // No entries for these models; none of an earlier model's stay.
                 FillList(c.frequency, mRow.frequencyEntries);
-                ShowText(c.frequency, *text + kHertz);
+                lcr::ShowListText(c.frequency, *text);
                 break;
             }
             case lcr::FrequencyShown::EntrySelected:
                 FillList(c.frequency, mRow.frequencyEntries);
                 c.frequency->setVisible(true);
-                SelectEntry(c.frequency, Text(reply) + kHertz);
+                SelectEntry(c.frequency, lcr::WithUnit(Text(reply), lcr::kHertz));
                 break;
             case lcr::FrequencyShown::Nothing:
                 break;
@@ -221,19 +175,27 @@ class ReadBack {
         if (reply.empty()) {
             return false;
         }
-        if (const lcr::LangText* caption = SpeedCaptionFor(reply)) {
+        if (const lcr::LangText* caption = lcr::SpeedCaption(reply)) {
             c.speed->setText(caption->shown());
         }
         return true;
     }
 
     ReadBackControls c;
-    QWidget* mWindow;
     const lcr::ModelRow& mRow;
+    std::optional<QString> mNotAnInteger;
 };
 
 }  // namespace
 
+bool TFrmMain::ReadBackSettings() {
+    ReadBack readBack({cb2, cb4, cb5, lbl3, bb33, LLs8883});
+    readBack.run();
+    mNotAnInteger = readBack.notAnInteger();
+    return !mNotAnInteger;
+}
+
 void TFrmMain::ReadOther() {
-    ReadBack({cb2, cb4, cb5, lbl3, bb33, LLs8883}, this).run();
+    ReadBackSettings();
+    ShowLateReport();
 }

@@ -14,7 +14,10 @@
 #include <QStyleOptionComboBox>
 #include <QWindow>
 #include <string>
+#include <utility>
 
+#include "conversion_error.h"
+#include "double_click.h"
 #include "lang_text.h"
 #include "look.h"
 #include "plain_text.h"
@@ -174,16 +177,22 @@ void TFrmMain::BuildKeys() {
     connect(rbtn1, &QPushButton::clicked, this, &TFrmMain::rbtn1Click);
     rbtn10 = MakeKey("rbtn10", QStringLiteral("HOLD"), {418, 38, 118, 38});
     rbtn4 = MakeKey("rbtn4", QStringLiteral("AUTO/SER/PAL"), {538, 38, 118, 38});
+    connect(rbtn4, &QPushButton::clicked, this, &TFrmMain::rbtn4Click);
     rbtn8 = MakeKey("rbtn8", QStringLiteral("设置"), {659, 38, 117, 38});
     rbtn2 = MakeKey("rbtn2", QStringLiteral("AUTO/R/C/L/Z"), {418, 80, 118, 38});
+    connect(rbtn2, &QPushButton::clicked, this, &TFrmMain::rbtn2Click);
     rbtn7 = MakeKey("rbtn7", QStringLiteral("NULL"), {538, 80, 118, 38});
     rbtn101 = MakeKey("rbtn101", QStringLiteral("TOL%"), {659, 80, 117, 38});
     rbtn3 = MakeKey("rbtn3", QStringLiteral("X/D/Q/θ/ESR"), {418, 122, 118, 38});
+    connect(rbtn3, &QPushButton::clicked, this, &TFrmMain::rbtn3Click);
     rbtn12 = MakeKey("rbtn12", QStringLiteral("最大值"), {538, 122, 118, 38});
     RzButton1 = MakeKey("RzButton1", QStringLiteral("SPEED"), {659, 122, 117, 38});
+    connect(RzButton1, &QPushButton::clicked, this, &TFrmMain::RzButton1Click);
     rbtn6 = MakeKey("rbtn6", QStringLiteral("DCR"), {418, 161, 118, 38});
+    connect(rbtn6, &QPushButton::clicked, this, &TFrmMain::rbtn6Click);
     rbtn13 = MakeKey("rbtn13", QStringLiteral("最小值"), {538, 161, 118, 38});
     rbtn5 = MakeKey("rbtn5", QStringLiteral("-|(-"), {418, 201, 118, 38});
+    connect(rbtn5, &QPushButton::clicked, this, &TFrmMain::rbtn5Click);
     rbtn14 = MakeKey("rbtn14", QStringLiteral("平均值"), {538, 201, 118, 38});
 
     rbtnq = new QPushButton(QStringLiteral("关闭"), this);
@@ -231,6 +240,15 @@ void TFrmMain::BuildDisplayPanel() {
     lbl66->hide();
     cb6 = MakeDisplayList(Panel1, "cb6", {298, 116, 103, 28}, {"1%", "5%", "10%", "20%"});
     cb6->hide();
+
+    // Every change of a list's text, chosen or typed; the program's own
+    // writes into the lists block these signals.
+    connect(cb4, &QComboBox::editTextChanged, this, &TFrmMain::cb4Change);
+    connect(cb2, &QComboBox::editTextChanged, this, &TFrmMain::cb2Change);
+    connect(cb5, &QComboBox::editTextChanged, this, &TFrmMain::cb5Change);
+    OnDoubleClick(cb4, [this] { cb4DblClick(); });
+    OnDoubleClick(cb2, [this] { cb2DblClick(); });
+    OnDoubleClick(bb33, [this] { bb33DblClick(); });
 
     const auto bottomRight = Qt::AlignRight | Qt::AlignBottom;
     const LabelLook reading{ReadingFont(), kYellow, Qt::AlignLeft | Qt::AlignBottom};
@@ -330,6 +348,28 @@ void TFrmMain::SetBtn(bool Flag) {
         key->setEnabled(Flag);
     }
     QCoreApplication::processEvents();
+}
+
+bool TFrmMain::MeterConnected() {
+    return lcr::gPara.comstate != 0;
+}
+
+TFrmMain::ButtonFrame::ButtonFrame(TFrmMain& window) : mWindow(window) {
+    lcr::gHoldOn = false;
+    mWindow.SetBtn(false);
+}
+
+TFrmMain::ButtonFrame::~ButtonFrame() {
+    mWindow.SetBtn(true);
+    mWindow.ShowLateReport();
+}
+
+void TFrmMain::ShowLateReport() {
+    const std::optional<QString> text = std::exchange(mNotAnInteger, std::nullopt);
+    // A window that is closing has no one left to tell.
+    if (text && !mClosing) {
+        ShowNotAnInteger(this, *text);
+    }
 }
 
 void TFrmMain::DelayResponsive(int ms) {

@@ -2,9 +2,12 @@
 // meter's keys on the right. Borderless, laid out in fixed pixel places.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "port_combo_box.h"
 #include "reading_bridge.h"
@@ -29,7 +32,8 @@ class TFrmMain : public QWidget {
     // Item data role of c1 holding the device path (QByteArray) its entry opens.
     static constexpr int kDeviceRole = Qt::UserRole;
 
-    // ---- main_window.cpp: the shell: start-up, port list, captions, SetBtn, moving ----
+    // ---- main_window.cpp: the shell: start-up, port list, captions, SetBtn, the
+    // button frame, moving ----
 
     explicit TFrmMain(QWidget* parent = nullptr);
 
@@ -71,6 +75,30 @@ class TFrmMain : public QWidget {
     TRzButton* MakeKey(const char* name, const QString& caption, const QRect& place);
     void StartMove();
 
+    // The handlers act only while a meter is connected.
+    static bool MeterConnected();
+
+    // The frame every key handler runs in: HOLD ends, every key is locked
+    // until the handler ends, whichever way it ends; then a report the handler
+    // met on the way is shown, with the keys usable again.
+    class ButtonFrame {
+      public:
+        explicit ButtonFrame(TFrmMain& window);
+        ~ButtonFrame();
+        ButtonFrame(const ButtonFrame&) = delete;
+        ButtonFrame& operator=(const ButtonFrame&) = delete;
+
+        bool connected() const { return MeterConnected(); }
+
+      private:
+        TFrmMain& mWindow;
+    };
+
+    // A conversion error met while the keys were locked, shown once they are
+    // usable again: a text that should have been a whole number.
+    std::optional<QString> mNotAnInteger;
+    void ShowLateReport();
+
     // ---- src/connection/connection.cpp: connect, disconnect, close ----
 
   public:
@@ -98,7 +126,13 @@ class TFrmMain : public QWidget {
     // ---- src/connection/read_back.cpp: the meter's settings read back ----
 
   public:
+    // The read-back, with a conversion error reported at once.
     void ReadOther();
+
+  private:
+    // The read-back. False when it ended at a reply that is no whole number;
+    // the report of it waits for ShowLateReport.
+    bool ReadBackSettings();
 
     // ---- reading_display.cpp: the live reading on the display panel ----
 
@@ -106,11 +140,30 @@ class TFrmMain : public QWidget {
     void ShowReading(const lcr::ReadingParts& parts);
     void PortLost();
 
+    // ---- function_keys.cpp: the measurement function ----
+
+  private slots:
+    void rbtn2Click();
+    void rbtn3Click();
+    void rbtn4Click();
+    void rbtn5Click();
+    void rbtn6Click();
+
+  private:
+    void ChangePrimaryFunction(std::string_view word);
+
+    // ---- test_signal.cpp: test frequency, level, bias, range and speed ----
+
+  private slots:
+    void cb4Change();
+    void cb4DblClick();
+    void cb2Change();
+    void cb2DblClick();
+    void bb33DblClick();
+    void cb5Change();
+    void RzButton1Click();
+
     // ---- to come, one file each in src/ui/main ----
-    // function_keys.cpp: measurement function (rbtn2Click, rbtn3Click, rbtn4Click,
-    //   rbtn5Click, rbtn6Click)
-    // test_signal.cpp: test-signal controls, range and speed (cb2Change, cb4Change,
-    //   cb5Change, cb2DblClick, cb4DblClick, bb33DblClick, RzButton1Click)
     // reading_modes.cpp: HOLD, NULL, MAX, MIN, AVG (rbtn10Click, rbtn7Click,
     //   rbtn12Click, rbtn13Click, rbtn14Click)
     // tolerance_view.cpp: rbtn101Click, bb55DblClick, cb6DblClick
