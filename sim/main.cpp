@@ -1,6 +1,6 @@
 // lcrdesk-sim: a simulated LCR meter on a pseudo-terminal, published as a link
-// in the ports folder that lcrdesk lists, so the program can be used without
-// hardware.
+// in the ports folder that lcrdesk lists (PortsDir()), so the program can be
+// used without hardware.
 #include <getopt.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "app_paths.h"
+#include "lcr_version.h"
 #include "meter_sim.h"
 #include "si_text.h"
 
@@ -63,11 +65,12 @@ Line behaviour:
 
 Publishing:
   --ports-dir DIR      folder of the link, created if missing (default: the
-                       folder "ports" beside this program)
+                       folder "ports" that lcrdesk lists, see Files below)
   --name NAME          name of the link (default sim-MODEL with blanks as
                        "-", e.g. sim-QM713, sim-HALDEN-6182)
   --trace FILE         append every command line received to FILE
   --help               show this help and exit
+  --version            show the version and exit
 
 Besides the commands lcrdesk sends, the meter answers
   SYSTem:APOFf OFF|5|15|30|60       automatic power-off, off or minutes;
@@ -104,6 +107,7 @@ enum Option {
     kName,
     kSeed,
     kHelp,
+    kVersion,
 };
 
 const option kOptions[] = {
@@ -122,6 +126,7 @@ const option kOptions[] = {
     {"name", required_argument, nullptr, kName},
     {"seed", required_argument, nullptr, kSeed},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -208,12 +213,6 @@ Component ParseComponent(std::string_view part) {
     return component;
 }
 
-std::string ProgramDir() {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : exe.parent_path().string();
-}
-
 std::string DefaultName(std::string model) {
     std::replace(model.begin(), model.end(), ' ', '-');
     return "sim-" + model;
@@ -269,7 +268,10 @@ Settings ParseArguments(int argc, char** argv) {
                 settings.meter.seed = static_cast<unsigned>(CountArg("seed", optarg));
                 break;
             case kHelp:
-                std::fputs(kUsage, stdout);
+                std::printf("%s\n%s", kUsage, lcr::kFilesHelp);
+                std::exit(0);
+            case kVersion:
+                std::printf("lcrdesk-sim %s\n", lcr::kVersion);
                 std::exit(0);
             default:
                 throw UsageError{std::string("unknown option or missing value: ") +
@@ -280,7 +282,7 @@ Settings ParseArguments(int argc, char** argv) {
         throw UsageError{std::string("unexpected argument: ") + argv[optind]};
     }
     if (settings.portsDir.empty()) {
-        settings.portsDir = (fs::path(ProgramDir()) / "ports").string();
+        settings.portsDir = lcr::PortsDir();
     }
     if (settings.name.empty()) {
         settings.name = DefaultName(settings.meter.model);

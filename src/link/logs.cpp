@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "program_dir.h"
+#include "app_paths.h"
 
 namespace lcr {
 
@@ -163,7 +163,7 @@ void AppendWholeLine(const std::filesystem::path& file, std::string_view line) {
 }
 
 std::string LogDirLocked() {
-    return gLogDirOverride.empty() ? ProgramDir() + "/log" : gLogDirOverride;
+    return gLogDirOverride.empty() ? LogDir() : gLogDirOverride;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The two daily log files in ProgramDir()/log: "<date>.log" for raw replies
+// The two daily log files in LogDir() (app_paths.h): "<date>.log" for raw replies
 // and events, "<date>_new.log" for one line per reading.
 #pragma once
 
@@ -21,7 +21,7 @@ inline constexpr std::string_view kReadingLogSuffix = "_new";
 // a line the disk cannot take whole is not left half written.
 void WriteLog(std::string_view text, std::string_view suffix = {});
 
-// Where the logs go; empty restores the default ProgramDir()/log.
+// Where the logs go; empty restores the default LogDir().
 void SetLogDir(std::string dir);
 
 // Replaces the wall clock (tests cross midnight with it); nullptr restores it.

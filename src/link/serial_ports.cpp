@@ -1,6 +1,6 @@
 #include "serial_ports.h"
 
-#include "program_dir.h"
+#include "app_paths.h"
 
 #include <algorithm>
 #include <array>
@@ -134,7 +134,7 @@ std::vector<PortEntry> ListSerialPorts(const std::string& sysClassTty,
 }
 
 std::vector<PortEntry> ListSerialPorts() {
-    return ListSerialPorts("/sys/class/tty", ProgramDir() + "/ports");
+    return ListSerialPorts("/sys/class/tty", PortsDir());
 }
 
 int PortNumber(const std::string& name) {

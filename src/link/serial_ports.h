@@ -16,7 +16,8 @@ struct PortEntry {
 // `portsDir` that resolves to a character device, sorted by name.
 std::vector<PortEntry> ListSerialPorts(const std::string& sysClassTty, const std::string& portsDir);
 
-// ListSerialPorts for this machine: /sys/class/tty and ProgramDir()/ports.
+// ListSerialPorts for this machine: /sys/class/tty and PortsDir(), where the
+// simulator publishes its links.
 std::vector<PortEntry> ListSerialPorts();
 
 // The number at the end of a port name ("ttyUSB12" -> 12), 0 when there is none.

@@ -1,6 +1,7 @@
 // The lcrdesk-sim program: its link in the ports folder, its answers through
 // that link, and a clean end.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,8 +12,12 @@
 #include <sstream>
 #include <thread>
 
+#include "app_paths.h"
 #include "meter_sim.h"
+#include "program_dir.h"
 #include "pty_client.h"
+#include "scoped_variable.h"
+#include "serial_ports.h"
 
 extern char** environ;
 
@@ -29,24 +34,40 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+// How a run is started: by default the built program with this process's
+// environment.
+struct Launch {
+    std::string program = std::string(LCR_BIN_DIR) + "/lcrdesk-sim";
+    std::vector<std::string> launcher;     // e.g. setpriv and its options
+    std::vector<std::string> environment;  // NAME=value; empty: this process's
+};
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // One run of the program, its output captured in files.
 class SimProcess {
   public:
-    SimProcess(const fs::path& dir, std::vector<std::string> args)
+    SimProcess(const fs::path& dir, std::vector<std::string> args, Launch launch = {})
         : mOut(dir / "stdout.txt"), mErr(dir / "stderr.txt") {
-        args.insert(args.begin(), std::string(LCR_BIN_DIR) + "/lcrdesk-sim");
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
+        args.insert(args.begin(), launch.program);
+        args.insert(args.begin(), launch.launcher.begin(), launch.launcher.end());
+        std::vector<char*> argv = Pointers(args);
+        std::vector<char*> envp = Pointers(launch.environment);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 1, mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_addopen(&files, 2, mErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        if (posix_spawn(&mPid, argv[0], &files, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&mPid, argv[0], &files, nullptr, argv.data(),
+                        launch.environment.empty() ? environ : envp.data()) != 0) {
             mPid = -1;
         }
         posix_spawn_file_actions_destroy(&files);
@@ -196,11 +217,107 @@ TEST_F(SimProgram, RefusesWrongOptionsAndDocumentsEveryOne) {
     SimProcess help(dir, {"--help"});
     EXPECT_EQ(help.exitCode(), 0);
     const std::string text = help.out();
-    for (const std::string option :
-         {"--model", "--component", "--lf", "--delay-ms", "--chunk", "--chunk-gap-ms", "--silent",
-          "--cmd-err-every", "--vanish-after-s", "--pace", "--trace", "--ports-dir", "--name",
-          "--seed", "SYSTem:APOFf", "DISPlay:BRIGhtness"}) {
+    for (const std::string option : {"--model",
+                                     "--component",
+                                     "--lf",
+                                     "--delay-ms",
+                                     "--chunk",
+                                     "--chunk-gap-ms",
+                                     "--silent",
+                                     "--cmd-err-every",
+                                     "--vanish-after-s",
+                                     "--pace",
+                                     "--trace",
+                                     "--ports-dir",
+                                     "--name",
+                                     "--seed",
+                                     "--version",
+                                     "SYSTem:APOFf",
+                                     "DISPlay:BRIGhtness",
+                                     "Exit status:",
+                                     "\nFiles:\n",
+                                     "$XDG_RUNTIME_DIR/lcrdesk/"}) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    }
+    SimProcess version(dir, {"--version"});
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(version.out(), "lcrdesk-sim " LCR_EXPECTED_VERSION "\n");
+}
+
+// A copy in a folder its user may not write (as in /usr/bin) publishes its
+// port in the XDG folders, exactly where the port list of lcrdesk looks.
+TEST_F(SimProgram, AnInstalledCopyPublishesWhereThePortListLooks) {
+    // Root may write everywhere: the copy runs as nobody instead.
+    const bool root = ::geteuid() == 0;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (root && (nobody == nullptr || !fs::exists("/usr/bin/setpriv"))) {
+        GTEST_SKIP() << "needs the user nobody and setpriv to run the copy unprivileged";
+    }
+    const fs::path bin = dir / "bin";
+    const fs::path home = dir / "home";
+    const fs::path run = dir / "run";
+    for (const fs::path& folder : {bin, home, run}) {
+        fs::create_directories(folder);
+        if (root) {
+            ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+    }
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(run, fs::perms(0700));
+    fs::copy_file(std::string(LCR_BIN_DIR) + "/lcrdesk-sim", bin / "lcrdesk-sim");
+    fs::permissions(bin, fs::perms(0555));
+    struct Restore {
+        fs::path bin;
+        ~Restore() {
+            fs::permissions(bin, fs::perms(0755));
+            SetProgramDir({});
+            SetWritableCheck(nullptr);
+        }
+    } restore{bin};
+
+    Launch launch;
+    launch.program = (bin / "lcrdesk-sim").string();
+    if (root) {
+        launch.launcher = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                           "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
+    }
+    // This process lists ports as an installed lcrdesk would.
+    SetProgramDir(bin.string());
+    if (root) {
+        SetWritableCheck([](const std::string&) { return false; });
+    }
+    const lcr::testing::ScopedVariable homeVariable("HOME", home.string());
+    const lcr::testing::ScopedVariable state("XDG_STATE_HOME", std::nullopt);
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> runtimeDir;
+        fs::path expectedLink;
+    };
+    const Case cases[] = {
+        {"a session's runtime folder", run.string(), run / "lcrdesk/ports/sim-QM713"},
+        {"no runtime folder: the state folder", std::nullopt,
+         home / ".local/state/lcrdesk/ports/sim-QM713"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const lcr::testing::ScopedVariable runtime("XDG_RUNTIME_DIR", c.runtimeDir);
+        launch.environment = {"HOME=" + home.string(), "PATH=/usr/bin:/bin"};
+        if (c.runtimeDir) {
+            launch.environment.push_back("XDG_RUNTIME_DIR=" + *c.runtimeDir);
+        }
+        SimProcess sim(dir, {}, launch);
+        ASSERT_TRUE(sim.started());
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::vector<PortEntry> listed = ListSerialPorts();
+            return std::any_of(listed.begin(), listed.end(), [&](const PortEntry& port) {
+                return port.name == "sim-QM713" && port.device == c.expectedLink.string();
+            });
+        })) << sim.out()
+            << sim.err();
+        sim.signal(SIGTERM);
+        EXPECT_EQ(sim.exitCode(), 0) << sim.err();
+        EXPECT_FALSE(IsLink(c.expectedLink));
     }
 }
 

@@ -18,10 +18,10 @@
 
 #include "conversion_error.h"
 #include "double_click.h"
+#include "app_paths.h"
 #include "lang_text.h"
 #include "look.h"
 #include "plain_text.h"
-#include "program_dir.h"
 #include "serial_ports.h"
 #include "set_ini.h"
 #include "shared_state.h"
@@ -117,7 +117,7 @@ void FitItems(QComboBox* list, int pixels) {
 }
 
 std::string SetIniPath() {
-    return lcr::ProgramDir() + "/Set.ini";
+    return lcr::SettingsFile();
 }
 
 // The saved port's entry: its name compared without regard to case, an exact
