@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth imagemagick xdotool socat
   fonts-wqy-microhei
+  qt6-svg-dev
 )
 
 missing=()
