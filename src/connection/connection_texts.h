@@ -19,9 +19,6 @@ inline constexpr char kRemoteIndicator[] = "RMT";
 inline constexpr char kLocalIndicator[] = "USB";
 inline constexpr char kPrimaryAutoIndicator[] = "主参自动";
 
-// The group that owns `device` (links followed), empty when it cannot be told.
-std::string DeviceGroup(const std::string& device);
-
 // Why the port the list names `portName` (opening `device`) could not be
 // opened, with what the operator can do about it, in the language of gPara.lang.
 QString PortOpenFailureText(const QString& portName, const std::string& device,

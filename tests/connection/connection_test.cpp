@@ -115,6 +115,7 @@ TEST(PortOpenFailureText, NamesThePortTheReasonAndTheDevicesGroupForPermission) 
     QTemporaryDir dir;
     const std::string device = dir.filePath("ttyUSB0").toStdString();
     std::ofstream(device) << "";
+    std::filesystem::permissions(device, std::filesystem::perms(0660));
     const group* own = ::getgrgid(::getegid());
     ASSERT_NE(own, nullptr);
 
@@ -123,7 +124,8 @@ TEST(PortOpenFailureText, NamesThePortTheReasonAndTheDevicesGroupForPermission) 
         {kInvalidPort, PortError::PermissionDenied, EACCES, "Permission denied"});
 
     EXPECT_EQ(text, QString("Serial port ttyUSB0 could not be opened: Permission denied.\n"
-                            "The user must be a member of the group \"%1\" that owns the device.")
+                            "The user must be a member of the group \"%1\" that owns the device.\n"
+                            "Join it with: sudo usermod -aG %1 $USER, then log in again.")
                         .arg(own->gr_name));
 }
 
