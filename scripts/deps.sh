@@ -11,6 +11,7 @@ packages=(
   xvfb xauth imagemagick xdotool socat
   fonts-wqy-microhei
   qt6-svg-dev
+  help2man desktop-file-utils dpkg-dev
 )
 
 missing=()
