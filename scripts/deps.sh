@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth imagemagick xdotool socat
+  python3
   fonts-wqy-microhei
   qt6-svg-dev
   help2man desktop-file-utils dpkg-dev

@@ -21,11 +21,6 @@ std::string PortLogText(PortHandle handle) {
     return "串口" + std::to_string(value);
 }
 
-bool IsErrorReply(std::string_view reply) {
-    return reply.find(reply::kCmdErr) != std::string_view::npos ||
-           reply.find(reply::kExecErr) != std::string_view::npos;
-}
-
 // gPortIdle is set and the lock left on every way out of an exchange.
 struct IdleOnExit {
     ~IdleOnExit() { gPortIdle = true; }

@@ -11,6 +11,11 @@ constexpr std::size_t kIdnVersionField = 2;
 constexpr std::size_t kIdnSerialField = 4;
 }  // namespace
 
+bool IsErrorReply(std::string_view reply) {
+    return reply.find(reply::kCmdErr) != std::string_view::npos ||
+           reply.find(reply::kExecErr) != std::string_view::npos;
+}
+
 std::string CommandFrame(std::string_view command) {
     std::string frame(command);
     frame.push_back('\n');

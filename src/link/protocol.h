@@ -75,6 +75,9 @@ inline constexpr std::string_view kExecErr = "exec err";
 inline constexpr std::string_view kCmdErr = "cmd err";
 }  // namespace reply
 
+// A reply saying the meter did not understand or did not carry out a command.
+bool IsErrorReply(std::string_view reply);
+
 // The command frame: the text and one line feed, nothing else.
 std::string CommandFrame(std::string_view command);
 

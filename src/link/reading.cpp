@@ -313,20 +313,65 @@ bool IsOhmicSecondary(std::string_view name) {
 
 // ---- Folding for the reading log ----
 
+struct Fold {
+    std::string_view prefix;
+    std::string_view exponent;
+};
+
+// The reading log folds these; micro stays there as the split wrote it, "μ".
+constexpr std::array<Fold, 5> kLetterFolds = {
+    {{"m", "e-3"}, {"n", "e-9"}, {"p", "e-12"}, {"k", "e3"}, {"M", "e6"}}};
+constexpr Fold kMicroFold{kMicro, "e-6"};
+
 void FoldPrefixes(std::string& number, std::string& unit) {
-    struct Fold {
-        char letter;
-        std::string_view exponent;
-    };
-    // Micro is not folded: the split has already turned it into "μ".
-    static constexpr std::array<Fold, 5> kFolds = {
-        {{'m', "e-3"}, {'n', "e-9"}, {'p', "e-12"}, {'k', "e3"}, {'M', "e6"}}};
-    for (const Fold& fold : kFolds) {
-        if (!unit.empty() && unit.front() == fold.letter) {
+    for (const Fold& fold : kLetterFolds) {
+        if (unit.starts_with(fold.prefix)) {
             number += fold.exponent;
             unit = std::string(FirstChars(DropFirstChar(unit), 2));
         }
     }
+}
+
+// ---- Base SI units ----
+
+// A prefix letter counts only before one of these, so a unit such as "deg"
+// or "ppm" is never read as a prefixed one.
+bool IsBaseUnit(std::string_view unit) {
+    return unit.empty() || unit == "F" || unit == "H" || unit == kOhm;
+}
+
+const Fold* PrefixOf(std::string_view unit) {
+    const auto prefixes = [unit](const Fold& fold) {
+        return unit.starts_with(fold.prefix) && IsBaseUnit(unit.substr(fold.prefix.size()));
+    };
+    for (const Fold& fold : kLetterFolds) {
+        if (prefixes(fold)) {
+            return &fold;
+        }
+    }
+    return prefixes(kMicroFold) ? &kMicroFold : nullptr;
+}
+
+BaseUnitValue InBaseUnits(std::string_view number, std::string_view unit, bool ohmic) {
+    using Kind = BaseUnitValue::Kind;
+    constexpr std::string_view kOverload = "OL";
+    BaseUnitValue out;
+    if (number.empty()) {
+        out.kind =
+            unit == kOverload ? Kind::Overload : (unit.empty() ? Kind::Missing : Kind::Unreadable);
+        out.unit = out.kind == Kind::Overload && ohmic ? std::string(kOhm) : "";
+        return out;
+    }
+    std::string folded(number);
+    if (const Fold* fold = PrefixOf(unit)) {
+        folded += fold->exponent;  // exact: "1.2345e3" reads as 1234.5, not 1.2345 * 1000
+        unit.remove_prefix(fold->prefix.size());
+    }
+    const std::optional<double> value = ParseFloat(folded);
+    out.kind = value ? Kind::Number : Kind::Unreadable;
+    out.value = value.value_or(0);
+    out.unit = ohmic && unit.empty() ? std::string(kOhm) : std::string(unit);
+    return out;
 }
 
 }  // namespace
@@ -452,6 +497,14 @@ std::string ReadingLogLine(const ReadingParts& parts) {
     }
     return folded.p1 + "," + folded.p2 + "," + folded.p3 + "," + folded.p4 + "," + folded.p5 + "," +
            folded.p6;
+}
+
+BaseUnitValue PrimaryInBaseUnits(const ReadingParts& parts) {
+    return InBaseUnits(parts.p2, parts.p3, IsResistanceName(parts.p1));
+}
+
+BaseUnitValue SecondaryInBaseUnits(const ReadingParts& parts) {
+    return InBaseUnits(parts.p5, parts.p6, IsOhmicSecondary(parts.p4));
 }
 
 DisplayTexts DisplayForReading(const ReadingParts& parts, std::string_view mainFunc) {

@@ -43,6 +43,26 @@ std::optional<std::string> EngToPrefixed(std::string_view text);
 // "1.2345e3",""), a "deg" or empty secondary unit left alone, joined by ",".
 std::string ReadingLogLine(const ReadingParts& parts);
 
+// One value of a reading in base SI units, for data files: the prefix folded
+// into the number ("1.2345","k" -> 1234.5; "47.12","nF" -> 4.712e-08 "F";
+// micro too) and the ohm sign for resistance-type quantities, as displayed.
+struct BaseUnitValue {
+    enum class Kind {
+        Number,      // `value` holds it
+        Overload,    // the meter showed OL
+        Missing,     // the reply has no such value
+        Unreadable,  // a text that is no number
+    };
+    Kind kind = Kind::Missing;
+    double value = 0;
+    std::string unit;  // without prefix: "Ω", "F", "H", "deg" or empty
+
+    bool operator==(const BaseUnitValue&) const = default;
+};
+
+BaseUnitValue PrimaryInBaseUnits(const ReadingParts& parts);
+BaseUnitValue SecondaryInBaseUnits(const ReadingParts& parts);
+
 // What the display panel shows for one reading.
 struct DisplayTexts {
     std::string LLs1, LLs2, LLs3, LLs4, LLs5, LLs6;

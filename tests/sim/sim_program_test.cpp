@@ -3,117 +3,32 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <thread>
 
 #include "app_paths.h"
+#include "child_process.h"
 #include "meter_sim.h"
 #include "program_dir.h"
 #include "pty_client.h"
 #include "scoped_variable.h"
 #include "serial_ports.h"
 
-extern char** environ;
-
 namespace lcr::sim::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using lcr::testing::ReadFile;
+using lcr::testing::WaitUntil;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// How a run is started: by default the built program with this process's
-// environment.
-struct Launch {
-    std::string program = std::string(LCR_BIN_DIR) + "/lcrdesk-sim";
-    std::vector<std::string> launcher;     // e.g. setpriv and its options
-    std::vector<std::string> environment;  // NAME=value; empty: this process's
-};
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// One run of the program, its output captured in files.
-class SimProcess {
+// One run of lcrdesk-sim: the built program unless another copy is named.
+class SimProcess : public lcr::testing::ChildProcess {
   public:
-    SimProcess(const fs::path& dir, std::vector<std::string> args, Launch launch = {})
-        : mOut(dir / "stdout.txt"), mErr(dir / "stderr.txt") {
-        args.insert(args.begin(), launch.program);
-        args.insert(args.begin(), launch.launcher.begin(), launch.launcher.end());
-        std::vector<char*> argv = Pointers(args);
-        std::vector<char*> envp = Pointers(launch.environment);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&files, 2, mErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        if (posix_spawn(&mPid, argv[0], &files, nullptr, argv.data(),
-                        launch.environment.empty() ? environ : envp.data()) != 0) {
-            mPid = -1;
-        }
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~SimProcess() {
-        if (mPid > 0) {
-            ::kill(mPid, SIGKILL);
-            ::waitpid(mPid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return mPid > 0; }
-    void signal(int number) { ::kill(mPid, number); }
-
-    // The exit code, or -1 when the program has not exited normally in time.
-    int exitCode(std::chrono::seconds limit = 10s) {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-                mPid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-    std::string out() const { return ReadFile(mOut); }
-    std::string err() const { return ReadFile(mErr); }
-
-  private:
-    fs::path mOut;
-    fs::path mErr;
-    pid_t mPid = -1;
+    SimProcess(const fs::path& dir, std::vector<std::string> args,
+               const std::string& program = std::string(LCR_BIN_DIR) + "/lcrdesk-sim",
+               lcr::testing::Launch launch = {})
+        : ChildProcess(dir, program, std::move(args), "child", std::move(launch)) {}
 };
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 bool IsLink(const fs::path& path) {
     return fs::is_symlink(fs::symlink_status(path));
@@ -275,8 +190,7 @@ TEST_F(SimProgram, AnInstalledCopyPublishesWhereThePortListLooks) {
         }
     } restore{bin};
 
-    Launch launch;
-    launch.program = (bin / "lcrdesk-sim").string();
+    lcr::testing::Launch launch;
     if (root) {
         launch.launcher = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
                            "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
@@ -306,7 +220,7 @@ TEST_F(SimProgram, AnInstalledCopyPublishesWhereThePortListLooks) {
         if (c.runtimeDir) {
             launch.environment.push_back("XDG_RUNTIME_DIR=" + *c.runtimeDir);
         }
-        SimProcess sim(dir, {}, launch);
+        SimProcess sim(dir, {}, (bin / "lcrdesk-sim").string(), launch);
         ASSERT_TRUE(sim.started());
         EXPECT_TRUE(WaitUntil([&] {
             const std::vector<PortEntry> listed = ListSerialPorts();
