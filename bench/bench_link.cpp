@@ -4,13 +4,6 @@
 //  2. the time send() adds beyond the wire time of command and reply.
 //
 // Usage: bench_link [polling seconds, default 10] [exchanges, default 100]
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,13 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "paced_simulator.h"
 #include "polling_worker.h"
 #include "process_cpu.h"
 #include "program_dir.h"
 #include "protocol.h"
-#include "text_utils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,35 +27,8 @@ using Clock = std::chrono::steady_clock;
 // 8N1: ten bit times a byte.
 constexpr double kByteSeconds = 10.0 / 9600.0;
 
-class Simulator {
-  public:
-    explicit Simulator(const std::filesystem::path& portsDir) {
-        const std::string exe = std::string(LCR_BIN_DIR) + "/lcrdesk-sim";
-        const std::string dirArg = portsDir.string();
-        const char* argv[] = {exe.c_str(), "--pace",      "--ports-dir", dirArg.c_str(),
-                              "--name",    "bench-meter", nullptr};
-        if (posix_spawn(&mPid, exe.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
-            mPid = -1;
-        }
-        mLink = portsDir / "bench-meter";
-        for (int i = 0; i < 500 && !std::filesystem::exists(mLink); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    ~Simulator() {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    bool ready() const { return mPid > 0 && std::filesystem::exists(mLink); }
-    std::string port() const { return mLink.string(); }
-
-  private:
-    pid_t mPid = -1;
-    std::filesystem::path mLink;
-};
+using lcr::bench::BareExchange;
+using lcr::bench::Simulator;
 
 void MeasurePollingCpu(lcr::TsmThread& worker, int seconds) {
     worker.send(lcr::CommandFrame(lcr::cmd::kRemote));  // lets the polling begin
@@ -103,26 +67,6 @@ std::vector<double> BeyondWireTimes(const Exchanger& exchange, int exchanges) {
 void Report(const char* what, const std::vector<double>& ms) {
     std::printf("%s: median %.3f ms, 90th percentile %.3f ms, worst %.3f ms\n", what,
                 ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
-}
-
-// The least a client can do: write, then block until a line end arrives. What
-// it takes beyond the wire time is the simulator's and the system's share.
-std::string BareExchange(lcr::PortHandle port, const std::string& frame) {
-    lcr::WriteAll(port, frame);
-    std::string reply;
-    char buf[256];
-    while (reply.empty() || reply.back() != '\n') {
-        pollfd pfd{port, POLLIN, 0};
-        if (::poll(&pfd, 1, 3000) <= 0) {
-            break;
-        }
-        const ssize_t got = ::read(port, buf, sizeof buf);
-        if (got <= 0) {
-            break;
-        }
-        reply.append(buf, static_cast<std::size_t>(got));
-    }
-    return lcr::TrimText(reply);
 }
 
 void MeasureSendOverhead(const std::string& port, int exchanges) {
