@@ -6,6 +6,7 @@
 
 #include "polling_worker.h"
 #include "protocol.h"
+#include "serial_ports.h"
 
 namespace lcr::logger {
 
@@ -17,11 +18,16 @@ using namespace std::chrono_literals;
 // How often a lost device's path is looked for.
 constexpr auto kReturnCheck = 1s;
 
-std::string OpenHint(PortError error) {
+// What the operator can do about a port that would not open.
+std::string OpenHint(PortError error, const std::string& device) {
     switch (error) {
-        case PortError::PermissionDenied:
-            return "; join the group that owns the device (usually dialout: "
-                   "sudo usermod -aG dialout $USER, then log in again)";
+        case PortError::PermissionDenied: {
+            const std::string group = DeviceGroup(device);
+            const std::string name = group.empty() ? "dialout" : PrintableText(group);
+            return "; join the group that owns the device (" +
+                   (group.empty() ? "usually " + name : name) + ": sudo usermod -aG " + name +
+                   " $USER, then log in again)";
+        }
         case PortError::NotFound:
             return "; --list-ports shows the ports there are";
         case PortError::Busy:
@@ -55,7 +61,8 @@ LoggingSession::~LoggingSession() = default;
 int LoggingSession::run() {
     if (!openPort()) {
         const PortOpenResult& open = mWorker->openResult();
-        mConsole.error("cannot open " + portText() + ": " + open.reason + OpenHint(open.error));
+        mConsole.error("cannot open " + portText() + ": " + open.reason +
+                       OpenHint(open.error, mDevice));
         return kExitUsage;
     }
     switch (connect()) {
