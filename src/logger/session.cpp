@@ -76,12 +76,7 @@ int LoggingSession::run() {
             }
             break;
         case Connect::NoIdentification:
-            mConsole.error(portText() + " sent no identification in reply to \"" +
-                           std::string(cmd::kIdentify) + "\" within " +
-                           std::to_string(TsmThread::kReplySeconds) + " s" +
-                           (mIdentifyReply.empty()
-                                ? "; is the meter switched on and connected?"
-                                : " (it answered '" + PrintableText(mIdentifyReply) + "')"));
+            reportNoIdentification();
             return kExitFailure;
         case Connect::Refused:
             reportRefusal();
@@ -209,6 +204,18 @@ bool LoggingSession::waitForReturn() {
                 return false;
         }
         mWorker.reset();
+    }
+}
+
+void LoggingSession::reportNoIdentification() {
+    const std::string query = "\"" + std::string(cmd::kIdentify) + "\"";
+    if (mIdentifyReply.empty()) {
+        mConsole.error("no reply to " + query + " from " + portText() + " within " +
+                       std::to_string(TsmThread::kReplySeconds) +
+                       " s; is the meter switched on and connected?");
+    } else {
+        mConsole.error(portText() + " answered " + query + " with '" +
+                       PrintableText(mIdentifyReply) + "', which identifies no meter");
     }
 }
 

@@ -46,6 +46,7 @@ class LoggingSession {
     // and connecting again. False when the run ends instead (see mExit).
     bool recoverFromLoss();
     bool waitForReturn();
+    void reportNoIdentification();
     void reportRefusal();
     void sendLocal();
     std::string portText() const;
