@@ -1,6 +1,7 @@
 #include "connection_texts.h"
 
 #include "permission_advice.h"
+#include "shared_state.h"
 
 namespace lcr {
 
@@ -30,9 +31,10 @@ QString PortOpenFailureText(const QString& portName, const std::string& device,
                             const PortOpenResult& failure) {
     const LangText headline{"无法打开串口 %1：%2。", "Serial port %1 could not be opened: %2."};
     QString text = headline.shown().arg(portName, QString::fromStdString(failure.reason));
-    const QString advice = failure.error == PortError::PermissionDenied
-                               ? PermissionAdvice(ProbeDeviceAccess(device))
-                               : AdviceFor(failure.error).shown();
+    const QString advice =
+        failure.error == PortError::PermissionDenied
+            ? QString::fromStdString(PermissionAdvice(ProbeDeviceAccess(device), gPara.lang))
+            : AdviceFor(failure.error).shown();
     if (!advice.isEmpty()) {
         text += QLatin1Char('\n') + advice;
     }

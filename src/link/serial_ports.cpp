@@ -1,8 +1,5 @@
 #include "serial_ports.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-
 #include "app_paths.h"
 
 #include <algorithm>
@@ -138,21 +135,6 @@ std::vector<PortEntry> ListSerialPorts(const std::string& sysClassTty,
 
 std::vector<PortEntry> ListSerialPorts() {
     return ListSerialPorts("/sys/class/tty", PortsDir());
-}
-
-std::string DeviceGroup(const std::string& device) {
-    struct stat info {};
-    if (::stat(device.c_str(), &info) != 0) {
-        return {};
-    }
-    group entry{};
-    group* found = nullptr;
-    std::vector<char> buffer(4096);
-    if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr) {
-        return {};
-    }
-    return found->gr_name;
 }
 
 int PortNumber(const std::string& name) {

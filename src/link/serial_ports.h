@@ -20,10 +20,6 @@ std::vector<PortEntry> ListSerialPorts(const std::string& sysClassTty, const std
 // simulator publishes its links.
 std::vector<PortEntry> ListSerialPorts();
 
-// The group that owns `device` (links followed), empty when it cannot be told:
-// the group an operator must join when opening it is not permitted.
-std::string DeviceGroup(const std::string& device);
-
 // The number at the end of a port name ("ttyUSB12" -> 12), 0 when there is none.
 int PortNumber(const std::string& name);
 

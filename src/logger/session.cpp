@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "permission_advice.h"
 #include "polling_worker.h"
 #include "protocol.h"
-#include "serial_ports.h"
 
 namespace lcr::logger {
 
@@ -18,15 +18,17 @@ using namespace std::chrono_literals;
 // How often a lost device's path is looked for.
 constexpr auto kReturnCheck = 1s;
 
-// What the operator can do about a port that would not open.
+// lcrdesk-log speaks English only (the window's language 1).
+constexpr int kEnglish = 1;
+
+// What the operator can do about a port that would not open: for permission
+// the window's advice, on lines of its own.
 std::string OpenHint(PortError error, const std::string& device) {
     switch (error) {
         case PortError::PermissionDenied: {
-            const std::string group = DeviceGroup(device);
-            const std::string name = group.empty() ? "dialout" : PrintableText(group);
-            return "; join the group that owns the device (" +
-                   (group.empty() ? "usually " + name : name) + ": sudo usermod -aG " + name +
-                   " $USER, then log in again)";
+            DeviceAccess access = ProbeDeviceAccess(device);
+            access.group = PrintableText(access.group);
+            return "\n" + PermissionAdvice(access, kEnglish);
         }
         case PortError::NotFound:
             return "; --list-ports shows the ports there are";

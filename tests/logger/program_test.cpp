@@ -1,7 +1,11 @@
 // The lcrdesk-log program against the simulator: what it sends, what it
 // writes, and how it ends.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,6 +219,53 @@ TEST_F(LoggerProgram, APortThatCannotBeOpenedExitsWithStatusTwo) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(fs::exists(file("out.csv"))) << "a run that never started leaves no file";
     }
+}
+
+// As an operator outside the device's group: the advice the window gives.
+TEST_F(LoggerProgram, APortRefusedForPermissionGetsTheWindowsAdvice) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr || !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP()
+            << "needs root, the user nobody and setpriv to open a terminal as another user";
+    }
+    int master = -1;
+    int slave = -1;
+    char device[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, device, nullptr, nullptr), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(device, &info), 0);
+    const group* owner = ::getgrgid(info.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string groupName = owner->gr_name;
+    Launch asNobody;
+    asNobody.launcher = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                         "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
+
+    struct Case {
+        mode_t mode;
+        std::string advice;
+    };
+    const Case cases[] = {
+        {0660, "\nThe user must be a member of the group \"" + groupName +
+                   "\" that owns the device.\nJoin it with: sudo usermod -aG " + groupName +
+                   " $USER, then log in again.\n"},
+        {0600,
+         "\nThe device is open only to its owner: a udev rule or the administrator must "
+         "grant access.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(device, c.mode), 0);
+        ChildProcess log(dir, std::string(LCR_BIN_DIR) + "/lcrdesk-log", {device}, "log", asNobody);
+        EXPECT_EQ(log.exitCode(), 2);
+        const std::string err = log.err();
+        EXPECT_TRUE(err.starts_with("lcrdesk-log: cannot open " + std::string(device) +
+                                    ": Permission denied"))
+            << err;
+        EXPECT_TRUE(err.ends_with(c.advice)) << err;
+    }
+    ::close(slave);
+    ::close(master);
 }
 
 TEST_F(LoggerProgram, NoIdentificationExitsWithStatusOne) {

@@ -6,9 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
-
-#include "lang_text.h"
 
 namespace lcr {
 
@@ -41,11 +40,26 @@ std::string ReadUsbIdFile(const fs::path& file) {
     return id;
 }
 
-QString UdevRule(const UsbId& usb) {
-    return QStringLiteral(R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="%1", ATTRS{idProduct}=="%2", )"
-                          R"(MODE="0660", GROUP="%3")")
-        .arg(QString::fromStdString(usb.vendor), QString::fromStdString(usb.product),
-             QString::fromLatin1(kSerialGroup));
+std::string UdevRule(const UsbId& usb) {
+    return R"(SUBSYSTEM=="tty", ATTRS{idVendor}==")" + usb.vendor + R"(", ATTRS{idProduct}==")" +
+           usb.product + R"(", MODE="0660", GROUP=")" + kSerialGroup + '"';
+}
+
+// `chinese` or `english` by `lang`, with every "%1" replaced by `group`.
+std::string InLanguage(int lang, std::string_view chinese, std::string_view english,
+                       const std::string& group = {}) {
+    const std::string_view text = lang == 0 ? chinese : english;
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t mark = text.find("%1", at);
+        out += text.substr(at, mark - at);
+        if (mark == std::string_view::npos) {
+            break;
+        }
+        out += group;
+        at = mark + 2;
+    }
+    return out;
 }
 
 }  // namespace
@@ -85,35 +99,35 @@ std::optional<UsbId> UsbIdOf(const std::string& sysRoot, unsigned devMajor, unsi
     return std::nullopt;
 }
 
-QString PermissionAdvice(const DeviceAccess& access) {
+std::string PermissionAdvice(const DeviceAccess& access, int lang) {
     const bool groupMayUse = (access.mode & S_IRGRP) != 0 && (access.mode & S_IWGRP) != 0;
     if (groupMayUse && !access.group.empty()) {
-        const LangText join{
-            "用户必须属于拥有该设备的用户组“%1”。\n"
-            "加入该组：sudo usermod -aG %1 $USER，然后重新登录。",
-            "The user must be a member of the group \"%1\" that owns the device.\n"
-            "Join it with: sudo usermod -aG %1 $USER, then log in again."};
-        return join.shown().arg(QString::fromStdString(access.group));
+        return InLanguage(lang,
+                          "用户必须属于拥有该设备的用户组“%1”。\n"
+                          "加入该组：sudo usermod -aG %1 $USER，然后重新登录。",
+                          "The user must be a member of the group \"%1\" that owns the device.\n"
+                          "Join it with: sudo usermod -aG %1 $USER, then log in again.",
+                          access.group);
     }
     if (groupMayUse) {
-        return LangText{"用户必须属于拥有该设备的用户组。",
-                        "The user must be a member of the group that owns the device."}
-            .shown();
+        return InLanguage(lang, "用户必须属于拥有该设备的用户组。",
+                          "The user must be a member of the group that owns the device.");
     }
-    const LangText ownerOnly{"该设备只对其所有者开放：需要一条 udev 规则或由管理员授予访问权限。",
-                             "The device is open only to its owner: a udev rule or the "
-                             "administrator must grant access."};
+    const std::string ownerOnly =
+        InLanguage(lang, "该设备只对其所有者开放：需要一条 udev 规则或由管理员授予访问权限。",
+                   "The device is open only to its owner: a udev rule or the administrator must "
+                   "grant access.");
     if (!access.usb) {
-        return ownerOnly.shown();
+        return ownerOnly;
     }
-    const LangText rule{
-        "例如把下面一行写入 /etc/udev/rules.d/60-lcr-meter.rules，重新插入仪器后，"
-        "用户组“%1”的成员即可打开它：",
-        "For example this line in /etc/udev/rules.d/60-lcr-meter.rules lets the "
-        "members of the group \"%1\" open it once the meter is plugged in again:"};
-    return ownerOnly.shown() + QLatin1Char('\n') +
-           rule.shown().arg(QString::fromLatin1(kSerialGroup)) + QLatin1Char('\n') +
-           UdevRule(*access.usb);
+    return ownerOnly + '\n' +
+           InLanguage(lang,
+                      "例如把下面一行写入 /etc/udev/rules.d/60-lcr-meter.rules，重新插入仪器后，"
+                      "用户组“%1”的成员即可打开它：",
+                      "For example this line in /etc/udev/rules.d/60-lcr-meter.rules lets the "
+                      "members of the group \"%1\" open it once the meter is plugged in again:",
+                      kSerialGroup) +
+           '\n' + UdevRule(*access.usb);
 }
 
 }  // namespace lcr

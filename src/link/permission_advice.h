@@ -1,9 +1,9 @@
-// What to tell an operator whom a serial device refused for lack of permission.
+// What to tell an operator whom a serial device refused for lack of permission:
+// the window and lcrdesk-log give the same advice.
 #pragma once
 
 #include <sys/types.h>
 
-#include <QString>
 #include <optional>
 #include <string>
 
@@ -32,7 +32,8 @@ std::optional<UsbId> UsbIdOf(const std::string& sysRoot, unsigned devMajor, unsi
 // When the owning group may read and write the device, the advice is to join
 // that group; otherwise the device is open only to its owner and access must
 // be granted by a udev rule (given for the adapter when it is known) or by the
-// administrator. In the language of gPara.lang.
-QString PermissionAdvice(const DeviceAccess& access);
+// administrator. In the language `lang` (as gPara.lang: 0 Chinese, any other
+// value English); one or more lines without a final line end.
+std::string PermissionAdvice(const DeviceAccess& access, int lang);
 
 }  // namespace lcr
