@@ -126,4 +126,12 @@ std::vector<std::string> PrepareSettingsAndLogFolders() {
     return unwritable;
 }
 
+std::string UnwritableFoldersNotice(const std::vector<std::string>& folders) {
+    std::string names;
+    for (const std::string& folder : folders) {
+        names += (names.empty() ? "" : ", ") + folder;
+    }
+    return "cannot write " + names + ": what goes there (Set.ini, log/) is not kept";
+}
+
 }  // namespace lcr

@@ -52,6 +52,10 @@ void SetWritableCheck(std::function<bool(const std::string& dir)> check);
 // those that cannot be written (none when all is well).
 std::vector<std::string> PrepareSettingsAndLogFolders();
 
+// What a program says about those folders, without its name:
+// "cannot write A, B: what goes there (Set.ini, log/) is not kept".
+std::string UnwritableFoldersNotice(const std::vector<std::string>& folders);
+
 // How the rule reads in a program's --help (help2man makes it the manual's
 // FILES section).
 inline constexpr char kFilesHelp[] = R"(Files:

@@ -7,6 +7,7 @@
 
 #include "app_paths.h"
 #include "console.h"
+#include "lcr_version.h"
 #include "options.h"
 #include "port_path.h"
 #include "row_output.h"
@@ -39,6 +40,10 @@ int Log(const LogOptions& options) {
     StopSignal stop;
     RouteStopSignals(stop);
     Console console(options.quiet, ::isatty(2) == 1);
+    // An installed copy keeps its daily logs in the XDG state folder.
+    if (const auto unwritable = lcr::PrepareSettingsAndLogFolders(); !unwritable.empty()) {
+        console.note(lcr::UnwritableFoldersNotice(unwritable));
+    }
     std::string error;
     const auto output = RowOutput::open(options.output, options.append, options.format, error);
     if (!output) {
@@ -58,10 +63,10 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
         case Action::Help:
-            WriteOut(kUsage);
+            WriteOut(std::string(kUsage) + "\n" + lcr::kFilesHelp);
             return kExitOk;
         case Action::Version:
-            WriteOut("lcrdesk-log " LCR_VERSION "\n");
+            WriteOut(std::string("lcrdesk-log ") + lcr::kVersion + "\n");
             return kExitOk;
         case Action::Refuse:
             Console(false, false)

@@ -14,8 +14,8 @@ const std::string_view kUsage = R"(Usage: lcrdesk-log [OPTION]... PORT
 Logs the readings of an LCR meter to CSV or JSON lines, without a window.
 
   PORT                  a device name or path (ttyUSB0, /dev/ttyACM0) or the
-                        name of a link in the ports folder beside the program
-                        (sim-QM713)
+                        name of a link in the ports folder (sim-QM713; see
+                        Files below)
   --list-ports          print the ports the window would list, one a line, and exit
   --interval SECONDS    time between readings (default 0.5; at least 0.2)
   --count N             stop after N readings

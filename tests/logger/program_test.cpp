@@ -259,8 +259,10 @@ TEST_F(LoggerProgram, APortRefusedForPermissionGetsTheWindowsAdvice) {
         ChildProcess log(dir, std::string(LCR_BIN_DIR) + "/lcrdesk-log", {device}, "log", asNobody);
         EXPECT_EQ(log.exitCode(), 2);
         const std::string err = log.err();
-        EXPECT_TRUE(err.starts_with("lcrdesk-log: cannot open " + std::string(device) +
-                                    ": Permission denied"))
+        // nobody's home cannot be written either: a note on the logs may come first.
+        EXPECT_NE(
+            err.find("lcrdesk-log: cannot open " + std::string(device) + ": Permission denied\n"),
+            std::string::npos)
             << err;
         EXPECT_TRUE(err.ends_with(c.advice)) << err;
     }

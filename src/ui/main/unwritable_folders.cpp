@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <cstdio>
 
+#include "app_paths.h"
 #include "lang_text.h"
 
 namespace lcr {
@@ -11,12 +12,7 @@ void ReportUnwritableFolders(const std::vector<std::string>& folders, QWidget& m
     if (folders.empty()) {
         return;
     }
-    std::string names;
-    for (const std::string& folder : folders) {
-        names += (names.empty() ? "" : ", ") + folder;
-    }
-    std::fprintf(stderr, "lcrdesk: cannot write %s: what goes there (Set.ini, log/) is not kept\n",
-                 names.c_str());
+    std::fprintf(stderr, "lcrdesk: %s\n", UnwritableFoldersNotice(folders).c_str());
     // The status field is narrow: the folders are on standard error.
     const LangText notice{"无可写入的文件夹", "No writable folder"};
     if (auto* status = mainWindow.findChild<QLabel*>(QStringLiteral("bb1"))) {
