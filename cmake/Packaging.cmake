@@ -10,8 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop companion for handheld LCR meters
 set(CPACK_PACKAGE_DESCRIPTION
   "lcrdesk talks to one handheld LCR meter over its USB serial port, shows the live
 reading on a panel laid out like the meter's own display, lets the operator change
-what and how the meter measures, and keeps daily logs. lcrdesk-sim plays a meter
-on a pseudo-terminal for use without hardware.")
+what and how the meter measures, and keeps daily logs. lcrdesk-log records the
+readings to CSV or JSON lines without a window. lcrdesk-sim plays a meter on a
+pseudo-terminal for use without hardware.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LCR_PACKAGE_MAINTAINER})

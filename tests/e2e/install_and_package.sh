@@ -3,8 +3,8 @@
 # prefix gives the programs, a desktop entry that desktop-file-validate
 # accepts, the icon, the README and the manual pages; `cpack -G DEB` packs
 # exactly those files and depends on Qt's run-time packages. The installed
-# program, run by a user who may not write its folder, keeps its files in the
-# XDG folders, and says so when it cannot.
+# programs, run by a user who may not write their folder, keep their files in
+# the XDG folders, and lcrdesk says so when it cannot.
 #
 # Usage: install_and_package.sh <cmake> <cpack> <build dir> <version>
 set -euo pipefail
@@ -36,12 +36,14 @@ prefix=$work/prefix/usr
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 expected=$(LC_ALL=C sort <<'LIST'
 bin/lcrdesk
+bin/lcrdesk-log
 bin/lcrdesk-sim
 share/applications/lcrdesk.desktop
 share/doc/lcrdesk/README.md
 share/doc/lcrdesk/docs/connected.png
 share/doc/lcrdesk/docs/main-window.png
 share/icons/hicolor/scalable/apps/lcrdesk.svg
+share/man/man1/lcrdesk-log.1.gz
 share/man/man1/lcrdesk-sim.1.gz
 share/man/man1/lcrdesk.1.gz
 LIST
@@ -57,7 +59,7 @@ grep -qx 'Exec=lcrdesk' "$entry" && grep -qx 'Icon=lcrdesk' "$entry" ||
 grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$prefix/share/icons/hicolor/scalable/apps/lcrdesk.svg" ||
   fail "the icon is not an SVG picture"
 
-for program in lcrdesk lcrdesk-sim; do
+for program in lcrdesk lcrdesk-sim lcrdesk-log; do
   page=$(zcat "$prefix/share/man/man1/$program.1.gz")
   grep -qF "\"$program $version\"" <<<"$page" || fail "$program.1 does not name version $version"
   grep -qx '.SH FILES' <<<"$page" || fail "$program.1 has no FILES section"
@@ -132,4 +134,14 @@ wait_until grep -q "^lcrdesk: cannot write " "$work/err2.txt" ||
   fail "no notice of unwritable folders: $(cat "$work/err2.txt")"
 stop_installed "$work/err2.txt"
 [ "$(grep -c "cannot write" "$work/err2.txt")" -eq 1 ] || fail "the notice is not given once"
+
+# The installed logger follows the same rule: it makes the state folder again
+# and the daily log of its attempts to open a port that is not there lands in it.
+rm -rf "$home/.local/state"
+status=0
+env -i PATH=/usr/bin:/bin HOME="$home" "${runner[@]}" "$prefix/bin/lcrdesk-log" --quiet \
+  lcr-no-such-port >/dev/null 2>"$work/err3.txt" || status=$?
+[ "$status" -eq 2 ] || fail "installed lcrdesk-log on a missing port: status $status, $(cat "$work/err3.txt")"
+compgen -G "$home/.local/state/lcrdesk/log/*.log" >/dev/null ||
+  fail "the installed lcrdesk-log kept no daily log in the state folder: $(cat "$work/err3.txt")"
 echo "install e2e: passed"
