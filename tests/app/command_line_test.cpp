@@ -1,21 +1,16 @@
-// lcrdesk's command line, run as the real program: --help and --version work
-// without a display, Qt's own options pass, anything else is refused.
-#include <fcntl.h>
+// The command lines of lcrdesk and lcrdesk-log, run as the real programs:
+// --help and --version work without a display and name the project's
+// version, Qt's own options pass lcrdesk, anything else is refused.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace lcr::testing {
 namespace {
@@ -29,62 +24,33 @@ struct Outcome {
     std::string err;
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs lcrdesk with `args`, this process's environment and QT_QPA_PLATFORM
-// set to `platform`, to its end.
-Outcome RunLcrdesk(std::vector<std::string> args, const std::string& platform) {
+// Runs `program` from the build with `args`, this process's environment and
+// QT_QPA_PLATFORM set to `platform`, to its end.
+Outcome RunProgram(const std::string& program, std::vector<std::string> args,
+                   const std::string& platform) {
     const fs::path dir = fs::temp_directory_path() / ("lcr-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const fs::path out = dir / "out.txt";
-    const fs::path err = dir / "err.txt";
-    args.insert(args.begin(), std::string(LCR_BIN_DIR) + "/lcrdesk");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = {"QT_QPA_PLATFORM=" + platform};
+    Launch launch;
+    launch.environment = {"QT_QPA_PLATFORM=" + platform};
     for (char** v = environ; *v != nullptr; ++v) {
-        if (!std::string(*v).starts_with("QT_QPA_PLATFORM=")) {
-            variables.emplace_back(*v);
+        if (!std::string_view(*v).starts_with("QT_QPA_PLATFORM=")) {
+            launch.environment.emplace_back(*v);
         }
     }
-    std::vector<char*> envp;
-    for (std::string& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
     Outcome outcome;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    {
+        ChildProcess child(dir, std::string(LCR_BIN_DIR) + "/" + program, std::move(args), "child",
+                           std::move(launch));
+        outcome.exitCode = child.exitCode(30s);
+        outcome.out = child.out();
+        outcome.err = child.err();
     }
-    posix_spawn_file_actions_destroy(&files);
-    outcome.out = ReadFile(out);
-    outcome.err = ReadFile(err);
     fs::remove_all(dir);
     return outcome;
+}
+
+Outcome RunLcrdesk(std::vector<std::string> args, const std::string& platform) {
+    return RunProgram("lcrdesk", std::move(args), platform);
 }
 
 // No platform plug-in by this name exists: a program that opened a
@@ -136,6 +102,27 @@ TEST(LcrdeskCommandLine, RefusesWhatIsNotItsOwnNorQtsWithStatusTwo) {
         EXPECT_EQ(run.err.find("platform"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("style"), std::string::npos) << run.err;
     }
+}
+
+TEST(LoggerCommandLine, HelpAndVersionAsTheOtherProgramsAndAWrongOptionNamed) {
+    const Outcome help = RunProgram("lcrdesk-log", {"--help"}, kNoDisplay);
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    for (const std::string part :
+         {"Usage: lcrdesk-log [OPTION]... PORT", "--list-ports", "--version",
+          "Exit status:", "\nFiles:\n", "$XDG_STATE_HOME/lcrdesk/", "$XDG_RUNTIME_DIR/lcrdesk/"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(help.err, "");
+
+    const Outcome version = RunProgram("lcrdesk-log", {"--version"}, kNoDisplay);
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "lcrdesk-log " LCR_EXPECTED_VERSION "\n");
+
+    const Outcome wrong = RunProgram("lcrdesk-log", {"--bogus", "ttyUSB0"}, kNoDisplay);
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.err.find("'--bogus'"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("Try 'lcrdesk-log --help'"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.out, "");
 }
 
 }  // namespace
