@@ -12,16 +12,6 @@ constexpr int kStderr = 2;
 constexpr std::string_view kProgram = "lcrdesk-log: ";
 constexpr std::string_view kClearLine = "\r\x1b[K";
 
-void WriteErr(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(kStderr, text.data(), text.size());
-        if (n <= 0) {
-            return;  // nowhere left to complain to
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 std::string LastValueText(const LogRow& last) {
     if (!last.value) {
         return std::string(StatusText(last.status));
@@ -34,6 +24,16 @@ std::string LastValueText(const LogRow& last) {
 }
 
 }  // namespace
+
+void WriteText(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
 
 std::string ProgressText(long readings, double elapsedSeconds, const LogRow& last) {
     // The first reading comes at once: the rate counts the gaps after it.
@@ -59,20 +59,20 @@ void Console::progress(long readings, double elapsedSeconds, const LogRow& last)
     if (!mProgress) {
         return;
     }
-    WriteErr(std::string(kClearLine) + ProgressText(readings, elapsedSeconds, last));
+    WriteText(kStderr, std::string(kClearLine) + ProgressText(readings, elapsedSeconds, last));
     mProgressShown = true;
 }
 
 void Console::finishProgress() {
     if (mProgressShown) {
-        WriteErr("\n");
+        WriteText(kStderr, "\n");
         mProgressShown = false;
     }
 }
 
 void Console::line(std::string_view text) {
     finishProgress();
-    WriteErr(std::string(kProgram) + std::string(text) + "\n");
+    WriteText(kStderr, std::string(kProgram) + std::string(text) + "\n");
 }
 
 }  // namespace lcr::logger

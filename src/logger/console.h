@@ -9,6 +9,10 @@
 
 namespace lcr::logger {
 
+// Writes all of `text` to `fd` (standard output or error); a stream that
+// takes no more is left at that.
+void WriteText(int fd, std::string_view text);
+
 // "12 readings, 6.0 s, 2.00/s, last 1234.5 Ω"
 std::string ProgressText(long readings, double elapsedSeconds, const LogRow& last);
 

@@ -19,19 +19,11 @@ namespace {
 
 using namespace lcr::logger;
 
-void WriteOut(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(1, text.data(), text.size());
-        if (n <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+constexpr int kStdout = 1;
 
 int ListPorts() {
     for (const lcr::PortEntry& port : lcr::ListSerialPorts()) {
-        WriteOut(PrintableText(port.name) + "\n");
+        WriteText(kStdout, PrintableText(port.name) + "\n");
     }
     return kExitOk;
 }
@@ -63,10 +55,10 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
         case Action::Help:
-            WriteOut(std::string(kUsage) + "\n" + lcr::kFilesHelp);
+            WriteText(kStdout, std::string(kUsage) + "\n" + lcr::kFilesHelp);
             return kExitOk;
         case Action::Version:
-            WriteOut(std::string("lcrdesk-log ") + lcr::kVersion + "\n");
+            WriteText(kStdout, std::string("lcrdesk-log ") + lcr::kVersion + "\n");
             return kExitOk;
         case Action::Refuse:
             Console(false, false)
