@@ -199,12 +199,12 @@ std::optional<std::chrono::milliseconds> Seconds(std::string_view text, double m
     return std::chrono::milliseconds(std::llround(*seconds * 1000.0));
 }
 
-struct OptionSpec {
+struct OptionDef {
     std::string_view name;
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 12> kOptions = {{
+constexpr std::array<OptionDef, 12> kOptions = {{
     {"list-ports", false},
     {"interval", true},
     {"count", true},
@@ -219,10 +219,10 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
     {"version", false},
 }};
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) {
-            return &spec;
+const OptionDef* FindOption(std::string_view name) {
+    for (const OptionDef& option : kOptions) {
+        if (option.name == name) {
+            return &option;
         }
     }
     return nullptr;
@@ -291,18 +291,18 @@ class Parser {
         text.remove_prefix(2);
         const std::size_t equals = text.find('=');
         name = text.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr) {
+        const OptionDef* option = FindOption(name);
+        if (option == nullptr) {
             mError = "unknown option '--" + std::string(name) + "'";
             return false;
         }
         if (equals != std::string_view::npos) {
-            if (!spec->takesValue) {
+            if (!option->takesValue) {
                 mError = "option '--" + std::string(name) + "' takes no value";
                 return false;
             }
             value = std::string(text.substr(equals + 1));
-        } else if (spec->takesValue) {
+        } else if (option->takesValue) {
             if (mNext >= mArgs.size()) {
                 mError = "option '--" + std::string(name) + "' needs a value";
                 return false;
