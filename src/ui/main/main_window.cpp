@@ -16,9 +16,9 @@
 #include <string>
 #include <utility>
 
+#include "app_paths.h"
 #include "conversion_error.h"
 #include "double_click.h"
-#include "app_paths.h"
 #include "lang_text.h"
 #include "look.h"
 #include "plain_text.h"
