@@ -219,7 +219,8 @@ std::optional<std::string> WithPrefix(std::string_view numberText, const Prefix&
     return FormatDecimal(Shifted(*value, -prefix.digits)) + std::string(prefix.letter);
 }
 
-// k for 3 to 5 characters, M for 6 or more, nothing below 3.
+// k for 3 to 5 characters, M for 6 or more. A shorter number has no prefix
+// that fits it and is shown as it is ("47", not nothing); no text, nothing.
 std::optional<std::string> KiloOrMegaByLength(std::string_view numberText) {
     const std::size_t length = CharCount(numberText);
     if (length >= 6) {
@@ -228,7 +229,10 @@ std::optional<std::string> KiloOrMegaByLength(std::string_view numberText) {
     if (length >= 3) {
         return WithPrefix(numberText, {3, "k"});
     }
-    return std::string();
+    if (numberText.empty()) {
+        return std::string();
+    }
+    return WithPrefix(numberText, {0, ""});
 }
 
 // Largest first: p for 12 or more characters, n for 9 to 11, u for 6 to 8, m for 3 to 5.

@@ -35,8 +35,8 @@ std::optional<double> ParseFloat(std::string_view text);
 // the settings file and the meter write them); nullopt for anything else.
 std::optional<int> ParseWholeNumber(std::string_view text);
 
-// "1.2345e-06" -> "1.2345u", "1500" -> "1.5k", "47" -> "". nullopt when a part
-// read as a number is not one (e.g. "cmd err").
+// "1.2345e-06" -> "1.2345u", "1500" -> "1.5k", "47" and "4.7e+01" -> "47",
+// "" -> "". nullopt when a part read as a number is not one (e.g. "cmd err").
 std::optional<std::string> EngToPrefixed(std::string_view text);
 
 // The reading log's text: prefixes folded into exponents ("1.2345","k" ->

@@ -140,13 +140,19 @@ TEST(EngToPrefixed, ScalesByTextLength) {
         {"150000", "0.15M"},
         {"100", "0.1k"},
         {"1000", "1k"},
-        {"47", ""},
         {"", ""},
+        // Too short for a prefix: the number itself, never an empty text.
+        {"47", "47"},
+        {"4.7e+01", "47"},
+        {"5e+00", "5"},
+        {"-4", "-4"},
+        {".5", "0.5"},
         // Upper-case E is no exponent: six characters, so divided by a million.
         {"1.2E-6", "1.2E-12M"},
         // A part read as a number that is not one.
         {"cmd err", std::nullopt},
         {"abc", std::nullopt},
+        {"ok", std::nullopt},
         {"e-06", std::nullopt},
         {"1.5e", std::nullopt},
         {"1.5e-0x", std::nullopt},

@@ -275,9 +275,8 @@ TEST(Meter, NominalValueComesBackInTheFormTheToleranceViewReads) {
         {"0.05", "50.0e-03", "50m"},
         {"2.2p", "2.2e-12", "2.2p"},
         {"3.3333u", "3.333e-06", "3.333u"},
-        // From 0.1 to below 100 no text of this family has a prefixed form in
-        // the program: it shows nothing there.
-        {"47", "4.7e+01", ""},
+        // Below 100 no prefix fits: the number as it is.
+        {"47", "4.7e+01", "47"},
     };
     for (const Case& c : cases) {
         Meter meter(Options(Resistor(1000)));
