@@ -1,8 +1,10 @@
-// Carries the worker's news from its thread to the window's: each reading
-// and the loss of the port arrive as signals on the user-interface thread.
+// Carries the worker's news from its thread to the window's: each reading,
+// each recorded value and the loss of the port arrive as signals on the
+// user-interface thread.
 #pragma once
 
 #include <QObject>
+#include <string>
 
 #include "polling_worker.h"
 
@@ -15,9 +17,11 @@ class ReadingBridge : public QObject, public lcr::ReadingSink {
     // Worker thread. Queued to this object's thread; news still queued when
     // the bridge is destroyed is dropped with it.
     void readingArrived(const lcr::ReadingParts& parts) override;
+    void recordedValueArrived(const std::string& reply) override;
     void portLost() override;
 
   signals:
     void readingReady(const lcr::ReadingParts& parts);
+    void recordedValueReady(const std::string& reply);
     void deviceLost();
 };

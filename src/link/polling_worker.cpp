@@ -164,7 +164,11 @@ void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
     }
     WriteLog(ReadingLogLine(parts), kReadingLogSuffix);
     if (const std::string extra = send3(); !extra.empty() && WaitForPortIdle(waitIdle)) {
-        Exchange(*this, extra);
+        // Shown beside the reading, never logged.
+        const std::string recorded = Exchange(*this, extra);
+        if (mSink != nullptr && keepPolling()) {
+            mSink->recordedValueArrived(recorded);
+        }
     }
     cycleEnd = std::chrono::steady_clock::now();
 }

@@ -21,6 +21,8 @@ class ReadingSink {
   public:
     virtual ~ReadingSink() = default;
     virtual void readingArrived(const ReadingParts& parts) = 0;
+    // The reply to the recording mode's query of the cycle, after its reading.
+    virtual void recordedValueArrived(const std::string& /*reply*/) {}
     // The device vanished; polling has ended and every exchange now returns at once.
     virtual void portLost() = 0;
 };

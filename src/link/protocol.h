@@ -75,7 +75,7 @@ inline constexpr std::string_view kExecErr = "exec err";
 inline constexpr std::string_view kCmdErr = "cmd err";
 }  // namespace reply
 
-// A reply saying the meter did not understand or did not carry out a command.
+// A reply that holds "cmd err" or "exec err" anywhere carries no value.
 bool IsErrorReply(std::string_view reply);
 
 // The command frame: the text and one line feed, nothing else.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "protocol.h"
 #include "text_utils.h"
 
 namespace lcr {
@@ -528,6 +529,18 @@ DisplayTexts DisplayForReading(const ReadingParts& parts, std::string_view mainF
     }
     shown.readingUnit = ohmicPrimary || (!dcr && ohmicSecondary) ? std::string(kOhm) : "";
     return shown;
+}
+
+std::string RecordedValueText(std::string_view reply) {
+    if (reply.empty() || IsErrorReply(reply)) {
+        return {};
+    }
+    if (reply.find(',') == std::string_view::npos) {
+        return std::string(reply);
+    }
+    // The primary value and unit do not depend on the function.
+    const DisplayTexts shown = DisplayForReading(GetPV(reply), {});
+    return shown.LLs2 + shown.LLs3;
 }
 
 }  // namespace lcr

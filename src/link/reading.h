@@ -75,4 +75,10 @@ struct DisplayTexts {
 // capacitor symbol for ECAP, dashes in the secondary fields for DCR.
 DisplayTexts DisplayForReading(const ReadingParts& parts, std::string_view mainFunc);
 
+// The value a MAX, MIN or AVG recording holds, from the meter's answer to
+// "FUNCtion:COMV?": given in the reading's form, its primary value with the
+// unit the display gives it ("R,1.2351k,Q,0.0012" -> "1.2351kΩ"); given bare,
+// as it came; nothing for no answer or an error word.
+std::string RecordedValueText(std::string_view reply);
+
 }  // namespace lcr

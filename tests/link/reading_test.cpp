@@ -251,5 +251,30 @@ TEST(DisplayForReading, AppliesDisplayRules) {
     }
 }
 
+// The recorded value is shown as the display shows a reading's primary value.
+TEST(RecordedValueText, ShowsThePrimaryValueWithItsDisplayedUnit) {
+    struct Case {
+        std::string reply;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"R,1.2351k,Q,0.0012", "1.2351kΩ"},
+        {"Zs,-1.5,THR,-12.34deg", "-1.5Ω"},
+        {"Cs,100.02nF,D,0.0003", "100.02nF"},
+        {"Ls,12.5uH,Q,3.2", "12.5μH"},
+        {"OL,OL,D,OL", "OL"},
+        // A bare value is the meter's own text.
+        {"1.2351k", "1.2351k"},
+        // No answer, or no recording on the meter: nothing to show.
+        {"", ""},
+        {"exec err", ""},
+        {"cmd err", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(RecordedValueText(c.reply), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace lcr
