@@ -1,12 +1,10 @@
 #include "value_dialog.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "conversion_error.h"
 #include "lang_text.h"
@@ -43,49 +41,44 @@ QString RangeLine(lcr::ValueBounds bounds) {
     return kRangePrefix.shown() + QStringLiteral("(%1-%2)").arg(bounds.min).arg(bounds.max);
 }
 
-double ScreenScale(const QWidget* parent) {
-    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->logicalDotsPerInch() / ValueDialog::kDesignDpi : 1.0;
-}
-
 }  // namespace
 
 ValueDialog::ValueDialog(const ValueDialogRow& row, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       mRule(row.rule),
       mMaxLength(row.maxLength),
-      mScale(ScreenScale(parent)) {
+      mScale(parent) {
     Build(row);
     FormCreate();
 }
 
 void ValueDialog::Build(const ValueDialogRow& row) {
     setObjectName(QString::fromLatin1(row.name));
-    setFixedSize(Scaled(273), Scaled(75));
-    setFont(ScaledFont("微软雅黑", 14));
+    setFixedSize(mScale(273), mScale(75));
+    setFont(mScale.Font("微软雅黑", 14));
 
     edt1 = new QLineEdit(this);
     edt1->setObjectName(QStringLiteral("edt1"));
-    edt1->setGeometry(Scaled(QRect(10, 9, 127, 27)));
+    edt1->setGeometry(mScale(QRect(10, 9, 127, 27)));
     edt1->installEventFilter(this);
 
     const std::string unit(row.rule.unit);
-    lblCB1 = MakeLabel(this, "lblCB1", unit.c_str(), Scaled(QRect(139, 9, row.unitWidth, 27)),
-                       {ScaledFont("黑体", 27), kBlack});
-    lbl1 = MakeLabel(this, "lbl1", "", Scaled(QRect(10, 36, 0, 0)),
-                     {ScaledFont("微软雅黑", 13), kBlue});
-    lbl2 = MakeLabel(this, "lbl2", "", Scaled(QRect(11, 54, 150, 19)),
-                     {ScaledFont("微软雅黑", 13), kRed});
+    lblCB1 = MakeLabel(this, "lblCB1", unit.c_str(), mScale(QRect(139, 9, row.unitWidth, 27)),
+                       {mScale.Font("黑体", 27), kBlack});
+    lbl1 = MakeLabel(this, "lbl1", "", mScale(QRect(10, 36, 0, 0)),
+                     {mScale.Font("微软雅黑", 13), kBlue});
+    lbl2 = MakeLabel(this, "lbl2", "", mScale(QRect(11, 54, 150, 19)),
+                     {mScale.Font("微软雅黑", 13), kRed});
 
     // Neither button is a default one: Enter in the edit box confirms nothing.
     rbtn9 = new QPushButton(this);
     rbtn9->setObjectName(QStringLiteral("rbtn9"));
-    rbtn9->setGeometry(Scaled(QRect(183, row.okTop, 84, 32)));
+    rbtn9->setGeometry(mScale(QRect(183, row.okTop, 84, 32)));
     rbtn9->setAutoDefault(false);
     connect(rbtn9, &QPushButton::clicked, this, &ValueDialog::rbtn9Click);
     rbtn1 = new QPushButton(this);
     rbtn1->setObjectName(QStringLiteral("rbtn1"));
-    rbtn1->setGeometry(Scaled(QRect(183, row.cancelTop, 84, 32)));
+    rbtn1->setGeometry(mScale(QRect(183, row.cancelTop, 84, 32)));
     rbtn1->setAutoDefault(false);
     connect(rbtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -166,19 +159,6 @@ void ValueDialog::rbtn9Click() {
     lcr::UiSend(lcr::ValueCommand(mRule, typed));
     accept();
     Sent();
-}
-
-int ValueDialog::Scaled(int designPixels) const {
-    return qRound(designPixels * mScale);
-}
-
-QRect ValueDialog::Scaled(const QRect& design) const {
-    return {Scaled(design.left()), Scaled(design.top()), Scaled(design.width()),
-            Scaled(design.height())};
-}
-
-QFont ValueDialog::ScaledFont(const char* family, int designPixels) const {
-    return CjkFont(family, std::max(1, Scaled(designPixels)));
 }
 
 TFrmSet22::TFrmSet22(QWidget* parent) : ValueDialog(kLevelRow, parent) {}

@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+#include "design_scale.h"
 #include "value_rules.h"
 
 class QComboBox;
@@ -31,8 +32,6 @@ class ValueDialog : public QDialog {
     Q_OBJECT
 
   public:
-    static constexpr int kDesignDpi = 120;
-
     // The unit beside the value; for the member whose opener knows it (TFrmSet55).
     void SetUnit(const QString& unit);
 
@@ -59,13 +58,10 @@ class ValueDialog : public QDialog {
     void Build(const ValueDialogRow& row);
     void FormCreate();
     bool edt1KeyPress(const QKeyEvent& key);
-    int Scaled(int designPixels) const;
-    QRect Scaled(const QRect& design) const;
-    QFont ScaledFont(const char* family, int designPixels) const;
 
     lcr::ValueRule mRule;
     int mMaxLength;
-    double mScale;
+    DesignScale mScale;
 
     QLineEdit* edt1 = nullptr;
     QLabel* lblCB1 = nullptr;
