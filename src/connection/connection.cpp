@@ -28,6 +28,8 @@ void TFrmMain::startPortThread() {
     if (mWorker == nullptr) {
         mBridge = std::make_unique<ReadingBridge>();
         connect(mBridge.get(), &ReadingBridge::readingReady, this, &TFrmMain::ShowReading);
+        connect(mBridge.get(), &ReadingBridge::recordedValueReady, this,
+                &TFrmMain::ShowRecordedValue);
         connect(mBridge.get(), &ReadingBridge::deviceLost, this, &TFrmMain::PortLost);
         mWorker = std::make_unique<lcr::TsmThread>(SelectedPortDevice(), mBridge.get());
         lcr::gPortThread = mWorker.get();
@@ -41,6 +43,7 @@ void TFrmMain::startPortThread() {
 void TFrmMain::ReleaseWorker() {
     mWorker.reset();  // stops and joins the loop, closes the port, clears gPortThread
     mBridge.reset();  // readings still queued from it are dropped
+    bb2->clear();     // the recorded value came from that worker
 }
 
 // The connect key's own frame, not the one of the other keys: every key is

@@ -11,6 +11,8 @@ std::atomic<bool> gHoldOn{false};
 std::string gMainFunc;
 std::string gSubFunc;
 std::string gReadingUnit;
+bool gNullOn = false;
+bool gTolView = false;
 
 void ResetSharedState() {
     gPara = TLiPara{};
@@ -21,6 +23,8 @@ void ResetSharedState() {
     gMainFunc.clear();
     gSubFunc.clear();
     gReadingUnit.clear();
+    gNullOn = false;
+    gTolView = false;
 }
 
 }  // namespace lcr

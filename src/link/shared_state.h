@@ -42,6 +42,8 @@ extern std::atomic<bool> gHoldOn;
 extern std::string gMainFunc;     // primary function word last read back, e.g. "AUTO"
 extern std::string gSubFunc;      // secondary parameter word last read back, e.g. "D"
 extern std::string gReadingUnit;  // "Ω" when the shown reading carries the ohm sign
+extern bool gNullOn;              // the meter's deviation mode was last switched on by NULL
+extern bool gTolView;             // the nominal value and the tolerance are shown
 
 // Back to the start-of-run values (tests run several sessions in one process).
 void ResetSharedState();

@@ -185,6 +185,15 @@ class ConnectionTest : public ::testing::Test {
 
     void Click(const char* key) { QTest::mouseClick(Find<QAbstractButton>(key), Qt::LeftButton); }
 
+    // On a label, or on the text of a list.
+    void DoubleClick(const char* control) {
+        QWidget* target = Find<QWidget>(control);
+        if (auto* list = qobject_cast<QComboBox*>(target)) {
+            target = list->lineEdit();
+        }
+        QTest::mouseDClick(target, Qt::LeftButton);
+    }
+
     // A click on rbtn1; returns once its handler has ended.
     void ClickConnectButton() { Click("rbtn1"); }
 

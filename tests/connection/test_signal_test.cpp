@@ -35,14 +35,6 @@ class TestSignalTest : public ConnectionTest {
                 Qt::NoModifier);
         }
     }
-
-    void DoubleClick(const char* control) {
-        QWidget* target = Find<QWidget>(control);
-        if (auto* list = qobject_cast<QComboBox*>(target)) {
-            target = list->lineEdit();
-        }
-        QTest::mouseDClick(target, Qt::LeftButton);
-    }
 };
 
 TEST_F(TestSignalTest, ChoosingAnEntrySendsItsCommand) {

@@ -118,10 +118,11 @@ void TFrmSetup::Build() {
     setWindowTitle(QStringLiteral("设置"));
     setFont(mScale.Font("微软雅黑", 15));
     setFixedSize(mScale(kDesignWidth), mScale(kDesignHeight));
+    // The client area on the main window's centre; the title bar comes on top.
     if (const QWidget* mainWindow = parentWidget()) {
         QRect area(QPoint(), size());
         area.moveCenter(mainWindow->geometry().center());
-        move(area.topLeft());
+        setGeometry(area);
     }
 
     L1 = MakeCaption("L1", {12, 7});

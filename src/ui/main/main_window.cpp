@@ -176,24 +176,31 @@ void TFrmMain::BuildKeys() {
     rbtn1 = MakeKey("rbtn1", QStringLiteral("Connecting device"), {538, 0, 238, 35});
     connect(rbtn1, &QPushButton::clicked, this, &TFrmMain::rbtn1Click);
     rbtn10 = MakeKey("rbtn10", QStringLiteral("HOLD"), {418, 38, 118, 38});
+    connect(rbtn10, &QPushButton::clicked, this, &TFrmMain::rbtn10Click);
     rbtn4 = MakeKey("rbtn4", QStringLiteral("AUTO/SER/PAL"), {538, 38, 118, 38});
     connect(rbtn4, &QPushButton::clicked, this, &TFrmMain::rbtn4Click);
     rbtn8 = MakeKey("rbtn8", QStringLiteral("设置"), {659, 38, 117, 38});
+    connect(rbtn8, &QPushButton::clicked, this, &TFrmMain::rbtn8Click);
     rbtn2 = MakeKey("rbtn2", QStringLiteral("AUTO/R/C/L/Z"), {418, 80, 118, 38});
     connect(rbtn2, &QPushButton::clicked, this, &TFrmMain::rbtn2Click);
     rbtn7 = MakeKey("rbtn7", QStringLiteral("NULL"), {538, 80, 118, 38});
+    connect(rbtn7, &QPushButton::clicked, this, &TFrmMain::rbtn7Click);
     rbtn101 = MakeKey("rbtn101", QStringLiteral("TOL%"), {659, 80, 117, 38});
+    connect(rbtn101, &QPushButton::clicked, this, &TFrmMain::rbtn101Click);
     rbtn3 = MakeKey("rbtn3", QStringLiteral("X/D/Q/θ/ESR"), {418, 122, 118, 38});
     connect(rbtn3, &QPushButton::clicked, this, &TFrmMain::rbtn3Click);
     rbtn12 = MakeKey("rbtn12", QStringLiteral("最大值"), {538, 122, 118, 38});
+    connect(rbtn12, &QPushButton::clicked, this, &TFrmMain::rbtn12Click);
     RzButton1 = MakeKey("RzButton1", QStringLiteral("SPEED"), {659, 122, 117, 38});
     connect(RzButton1, &QPushButton::clicked, this, &TFrmMain::RzButton1Click);
     rbtn6 = MakeKey("rbtn6", QStringLiteral("DCR"), {418, 161, 118, 38});
     connect(rbtn6, &QPushButton::clicked, this, &TFrmMain::rbtn6Click);
     rbtn13 = MakeKey("rbtn13", QStringLiteral("最小值"), {538, 161, 118, 38});
+    connect(rbtn13, &QPushButton::clicked, this, &TFrmMain::rbtn13Click);
     rbtn5 = MakeKey("rbtn5", QStringLiteral("-|(-"), {418, 201, 118, 38});
     connect(rbtn5, &QPushButton::clicked, this, &TFrmMain::rbtn5Click);
     rbtn14 = MakeKey("rbtn14", QStringLiteral("平均值"), {538, 201, 118, 38});
+    connect(rbtn14, &QPushButton::clicked, this, &TFrmMain::rbtn14Click);
 
     rbtnq = new QPushButton(QStringLiteral("关闭"), this);
     rbtnq->setObjectName(QStringLiteral("rbtnq"));
@@ -249,6 +256,10 @@ void TFrmMain::BuildDisplayPanel() {
     OnDoubleClick(cb4, [this] { cb4DblClick(); });
     OnDoubleClick(cb2, [this] { cb2DblClick(); });
     OnDoubleClick(bb33, [this] { bb33DblClick(); });
+    // Only the operator's choice of an entry sends a tolerance.
+    connect(cb6, &QComboBox::activated, this, &TFrmMain::cb6Change);
+    OnDoubleClick(bb55, [this] { bb55DblClick(); });
+    OnDoubleClick(cb6, [this] { cb6DblClick(); });
 
     const auto bottomRight = Qt::AlignRight | Qt::AlignBottom;
     const LabelLook reading{ReadingFont(), kYellow, Qt::AlignLeft | Qt::AlignBottom};

@@ -163,11 +163,41 @@ class TFrmMain : public QWidget {
     void cb5Change();
     void RzButton1Click();
 
-    // ---- to come, one file each in src/ui/main ----
-    // reading_modes.cpp: HOLD, NULL, MAX, MIN, AVG (rbtn10Click, rbtn7Click,
-    //   rbtn12Click, rbtn13Click, rbtn14Click)
-    // tolerance_view.cpp: rbtn101Click, bb55DblClick, cb6DblClick
-    // settings_key.cpp: rbtn8Click
+    // ---- reading_modes.cpp: NULL, HOLD, and the MAX, MIN and AVG recordings ----
+
+  private slots:
+    void rbtn7Click();
+    void rbtn10Click();
+    void rbtn12Click();
+    void rbtn13Click();
+    void rbtn14Click();
+    // The worker's recorded value, shown in bb2 while a recording is on.
+    void ShowRecordedValue(const std::string& reply);
+
+  private:
+    // `word` is the mode as bb3 names it: "MAX", "MIN" or "AVG".
+    void SwitchRecording(std::string_view word);
+
+    // ---- tolerance_view.cpp: the comparator's nominal value and tolerance ----
+
+  public:
+    // As shown: the nominal value with its unit ("1kΩ") and the tolerance ("5%").
+    QString NominalShown() const;
+    QString ToleranceShown() const;
+
+  private slots:
+    void rbtn101Click();
+    void bb55DblClick();
+    void cb6DblClick();
+    void cb6Change(int index);
+
+  private:
+    bool ReadNominal();
+
+    // ---- settings_key.cpp: the system settings dialog ----
+
+  private slots:
+    void rbtn8Click();
 
     // ---- controls and the worker ----
 

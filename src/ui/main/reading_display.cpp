@@ -19,10 +19,10 @@ void TFrmMain::ShowReading(const lcr::ReadingParts& parts) {
     lcr::gReadingUnit = texts.readingUnit;
 }
 
-// The device vanished: no reading is valid any more. The operator disconnects
-// as usual and can connect again once the device is back.
+// The device vanished: no reading, and no recorded value, is valid any more. The operator
+// disconnects as usual and can connect again once the device is back.
 void TFrmMain::PortLost() {
-    for (QLabel* label : {LLs1, LLs2, LLs3, LLs4, LLs5, LLs6}) {
+    for (QLabel* label : {LLs1, LLs2, LLs3, LLs4, LLs5, LLs6, bb2}) {
         label->clear();
     }
     lcr::gReadingUnit.clear();
