@@ -13,11 +13,13 @@ run_on_xvfb() {
   unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
 }
 
-# `photograph_window WINDOW SHOT` writes a picture of the window to SHOT and
-# sets `width`, `height` and `colours`. The first frames may still be blank:
-# pictures are taken until one shows a layout. `fail` is the caller's.
+# `photograph_window WINDOW SHOT [WIDTH HEIGHT]` writes a picture of the
+# window to SHOT and sets `width`, `height` and `colours`; the window must be
+# WIDTH x HEIGHT (the main window's 777 x 348 unless given). The first frames
+# may still be blank: pictures are taken until one shows a layout. `fail` is
+# the caller's.
 photograph_window() {
-  local window=$1 shot=$2
+  local window=$1 shot=$2 want_width=${3:-777} want_height=${4:-348}
   for _ in $(seq 1 40); do
     import -window "$window" "$shot" 2>/dev/null || true
     if [ -s "$shot" ]; then
@@ -27,7 +29,8 @@ photograph_window() {
     sleep 0.25
   done
   [ -s "$shot" ] || fail "could not photograph window $window"
-  [ "$width" -eq 777 ] && [ "$height" -eq 348 ] || fail "window is ${width}x${height}, not 777x348"
+  [ "$width" -eq "$want_width" ] && [ "$height" -eq "$want_height" ] ||
+    fail "window is ${width}x${height}, not ${want_width}x${want_height}"
   [ "$colours" -ge 16 ] || fail "the picture has only $colours colours"
 }
 
