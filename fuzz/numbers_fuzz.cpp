@@ -53,7 +53,7 @@ std::optional<double> ReadPrefixed(std::string_view prefixed) {
 void CheckPrefixed(std::string_view text) {
     const std::optional<std::string> prefixed = lcr::EngToPrefixed(text);
     const std::optional<double> value = lcr::ParseFloat(text);
-    // An empty result is the short-text rule ("47" -> ""), which drops the value.
+    // Only an empty text gives an empty result; it carries no value to compare.
     if (!prefixed || prefixed->empty() || !value) {
         return;
     }
