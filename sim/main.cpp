@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_paths.h"
 #include "lcr_version.h"
@@ -48,6 +49,13 @@ Meter:
                                                resistance
                        values take an SI prefix p n u m k M, e.g.
                        C:100n,esr=0.5 or L:10m,r=2
+  --tray PART;PART;... a tray of parts put on the leads in turn, each for
+                       the part time, with the leads open (OL readings) for a
+                       second after it; after the last part the tray starts
+                       again. Replaces --component. Quote it for the shell:
+                       --tray 'C:100n;C:110n;C:94n'
+  --part-seconds S     how long each part of the tray stays on the leads
+                       (default 3; fractions allowed)
   --seed N             seed of the reading noise (default 1); the serial
                        number is SIM followed by it in five digits
 
@@ -106,6 +114,8 @@ enum Option {
     kPortsDir,
     kName,
     kSeed,
+    kTray,
+    kPartSeconds,
     kHelp,
     kVersion,
 };
@@ -125,6 +135,8 @@ const option kOptions[] = {
     {"ports-dir", required_argument, nullptr, kPortsDir},
     {"name", required_argument, nullptr, kName},
     {"seed", required_argument, nullptr, kSeed},
+    {"tray", required_argument, nullptr, kTray},
+    {"part-seconds", required_argument, nullptr, kPartSeconds},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -164,10 +176,11 @@ std::chrono::milliseconds SecondsArg(const char* option, const char* text) {
     return std::chrono::milliseconds(std::max(1L, std::lround(seconds * 1000.0)));
 }
 
-// "C:100n,esr=0.5" -> a 100 nF capacitor with 0.5 ohm ESR.
-Component ParseComponent(std::string_view part) {
+// "C:100n,esr=0.5" -> a 100 nF capacitor with 0.5 ohm ESR. `option` names
+// where the part was given, for the message about a wrong one.
+Component ParseComponent(std::string_view option, std::string_view part) {
     const auto fail = [&](const std::string& why) {
-        return UsageError{"--component '" + std::string(part) + "': " + why};
+        return UsageError{"--" + std::string(option) + " '" + std::string(part) + "': " + why};
     };
     if (part.size() < 3 || part[1] != ':') {
         throw fail("expected R:VALUE, C:VALUE[,esr=OHMS] or L:VALUE[,r=OHMS]");
@@ -213,6 +226,21 @@ Component ParseComponent(std::string_view part) {
     return component;
 }
 
+// "C:100n;C:110n" -> the parts of a tray, in order.
+std::vector<Component> ParseTray(std::string_view parts) {
+    std::vector<Component> tray;
+    for (std::size_t start = 0; start <= parts.size();) {
+        const std::size_t end = std::min(parts.find(';', start), parts.size());
+        const std::string_view part = parts.substr(start, end - start);
+        if (part.empty()) {
+            throw UsageError{"--tray '" + std::string(parts) + "': an empty part"};
+        }
+        tray.push_back(ParseComponent("tray", part));
+        start = end + 1;
+    }
+    return tray;
+}
+
 std::string DefaultName(std::string model) {
     std::replace(model.begin(), model.end(), ' ', '-');
     return "sim-" + model;
@@ -220,6 +248,7 @@ std::string DefaultName(std::string model) {
 
 Settings ParseArguments(int argc, char** argv) {
     Settings settings;
+    bool partSecondsGiven = false;
     int option = 0;
     opterr = 0;
     while ((option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
@@ -228,7 +257,7 @@ Settings ParseArguments(int argc, char** argv) {
                 settings.meter.model = optarg;
                 break;
             case kComponent:
-                settings.meter.component = ParseComponent(optarg);
+                settings.meter.component = ParseComponent("component", optarg);
                 break;
             case kLf:
                 settings.meter.lineEnd = "\n";
@@ -267,6 +296,13 @@ Settings ParseArguments(int argc, char** argv) {
             case kSeed:
                 settings.meter.seed = static_cast<unsigned>(CountArg("seed", optarg));
                 break;
+            case kTray:
+                settings.meter.tray = ParseTray(optarg);
+                break;
+            case kPartSeconds:
+                settings.meter.partTime = SecondsArg("part-seconds", optarg);
+                partSecondsGiven = true;
+                break;
             case kHelp:
                 std::printf("%s\n%s", kUsage, lcr::kFilesHelp);
                 std::exit(0);
@@ -280,6 +316,9 @@ Settings ParseArguments(int argc, char** argv) {
     }
     if (optind < argc) {
         throw UsageError{std::string("unexpected argument: ") + argv[optind]};
+    }
+    if (partSecondsGiven && settings.meter.tray.empty()) {
+        throw UsageError{"--part-seconds needs --tray"};
     }
     if (settings.portsDir.empty()) {
         settings.portsDir = lcr::PortsDir();

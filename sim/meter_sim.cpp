@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -255,7 +256,12 @@ const std::vector<std::string>& KnownModels() {
 
 struct Meter::State {
     explicit State(MeterOptions opts)
-        : options(std::move(opts)), model(ModelFor(options.model)), random(options.seed) {}
+        : options(std::move(opts)), model(ModelFor(options.model)), random(options.seed) {
+        if (!options.clock) {
+            options.clock = [] { return std::chrono::steady_clock::now(); };
+        }
+        trayStart = options.clock();
+    }
 
     std::string handle(std::string_view line);
 
@@ -304,6 +310,7 @@ struct Meter::State {
     std::string setBrightness(std::string_view arg);
 
     MeasureSetup setup() const;
+    std::optional<Component> onLeads() const;
     Reading measure();
     Reading displayed();
 
@@ -329,6 +336,7 @@ struct Meter::State {
     std::string powerOff = "15";
     int brightness = 100;
     unsigned long fetches = 0;
+    std::chrono::steady_clock::time_point trayStart;
 };
 
 namespace {
@@ -531,14 +539,36 @@ MeasureSetup Meter::State::setup() const {
     return out;
 }
 
+// The part between the leads now; nullopt while the tray has them open.
+std::optional<Component> Meter::State::onLeads() const {
+    using std::chrono::milliseconds;
+    const milliseconds slot = options.partTime + options.openTime;
+    if (options.tray.empty() || slot <= milliseconds::zero()) {
+        return options.component;
+    }
+    const auto elapsed =
+        std::chrono::duration_cast<milliseconds>(options.clock() - trayStart).count();
+    const auto inTray = elapsed % (slot.count() * static_cast<long>(options.tray.size()));
+    if (inTray % slot.count() >= options.partTime.count()) {
+        return std::nullopt;
+    }
+    return options.tray[static_cast<std::size_t>(inTray / slot.count())];
+}
+
 Reading Meter::State::measure() {
     const double sigma = NoiseFor(speed);
     const MeasureSetup how = setup();
+    const std::optional<Component> part = onLeads();
+    if (!part) {
+        // No current flows between open leads: every function reads over range.
+        constexpr double kOpen = std::numeric_limits<double>::infinity();
+        return primary == "DCR" ? MeasureDc(kOpen, how) : Measure({kOpen, 0.0}, how);
+    }
     if (primary == "DCR") {
-        return MeasureDc(DcResistanceOf(options.component) * (1.0 + sigma * gauss(random)), how);
+        return MeasureDc(DcResistanceOf(*part) * (1.0 + sigma * gauss(random)), how);
     }
     // Noise on the magnitude (relative) and on the phase (radians).
-    const Impedance z = ImpedanceOf(options.component, how.hertz);
+    const Impedance z = ImpedanceOf(*part, how.hertz);
     const double magnitude = std::hypot(z.r, z.x) * (1.0 + sigma * gauss(random));
     const double phase = std::atan2(z.x, z.r) + sigma * gauss(random);
     return Measure({magnitude * std::cos(phase), magnitude * std::sin(phase)}, how);

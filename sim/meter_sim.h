@@ -36,6 +36,14 @@ struct MeterOptions {
     unsigned seed = 1;                         // noise generator
     std::string traceFile;                     // non-empty: every command line appended here
     bool keepTrace = true;  // false: commands() and received() stay empty (long runs)
+    // Parts put on the leads in turn, each for `partTime`, with the leads open
+    // for `openTime` after it; after the last part the tray starts again.
+    // Empty: `component` stays on the leads.
+    std::vector<Component> tray;
+    std::chrono::milliseconds partTime{3000};
+    std::chrono::milliseconds openTime{1000};
+    // The clock the tray runs on (tests step their own); the steady clock when empty.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // The seven identification texts the meter family uses. Any other model text

@@ -2,6 +2,7 @@
 // follow the physics of the part on its leads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -406,6 +407,43 @@ TEST(Meter, AutoReadsThePartAsAMeterWould) {
         Meter meter(Options(c.component));
         EXPECT_EQ(Fetch(meter).name, c.name);
     }
+}
+
+TEST(Meter, TrayPutsEachPartOnTheLeadsInTurnWithOpenLeadsBetween) {
+    using std::chrono::milliseconds;
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
+    MeterOptions options = Options(Resistor(1000));
+    options.tray = {Capacitor(100e-9, 0.5), Capacitor(110e-9, 0.5)};
+    options.clock = [&now] { return now; };
+    Meter meter(options);
+    struct Moment {
+        int ms;  // since the meter started; parts stay 3 s, the leads open 1 s
+        std::optional<double> farads;
+    };
+    const Moment moments[] = {
+        {0, 100e-9},     {2999, 100e-9},        {3000, std::nullopt}, {3999, std::nullopt},
+        {4000, 110e-9},  {6999, 110e-9},        {7000, std::nullopt}, {8000, 100e-9},
+        {44500, 110e-9}, {47500, std::nullopt},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.ms);
+        now = start + milliseconds(moment.ms);
+        const Shown shown = Fetch(meter);
+        if (moment.farads) {
+            EXPECT_EQ(shown.name, "Cs");
+            ASSERT_TRUE(shown.value);
+            EXPECT_NEAR(*shown.value, *moment.farads, *moment.farads * 1e-3);
+        } else {
+            EXPECT_EQ(shown.name, "OL");
+            EXPECT_FALSE(shown.value);
+            EXPECT_FALSE(shown.second);
+        }
+    }
+    // A fixed function keeps its name over open leads; only the values read OL.
+    Send(meter, {"FUNCtion:IMPedance:A C"});
+    now = start + milliseconds(3500);
+    EXPECT_EQ(meter.handle("FETCH:INT?"), "Cp,OL,D,OL");
 }
 
 TEST(Meter, Key18StepsTheEquivalentCircuit) {

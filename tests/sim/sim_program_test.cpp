@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app_paths.h"
@@ -113,11 +114,37 @@ TEST_F(SimProgram, KeepsALinkInUseAndReplacesAStaleOne) {
     EXPECT_FALSE(IsLink(ports / "stale"));
 }
 
+TEST_F(SimProgram, TrayShowsEachPartInTurnWithOpenLeadsBetween) {
+    SimProcess sim(
+        dir, {"--ports-dir", ports.string(), "--tray", "C:100n;R:1k", "--part-seconds", "0.3"});
+    ASSERT_TRUE(sim.started());
+    const fs::path link = ports / "sim-QM713";
+    ASSERT_TRUE(WaitUntil([&] { return IsLink(link); })) << sim.err();
+    PtyClient client(link.string());
+    ASSERT_TRUE(client.isOpen());
+    // Names in the order they come, each run of equal names once.
+    std::vector<std::string> names;
+    const auto seenWholeTray = [&] {
+        const std::string reply = client.ask("FETCH:INT?");
+        const std::string name = reply.substr(0, reply.find(','));
+        if (names.empty() || names.back() != name) {
+            names.push_back(name);
+        }
+        const std::vector<std::string> tray = {"Cs", "OL", "R", "OL", "Cs"};
+        return std::search(names.begin(), names.end(), tray.begin(), tray.end()) != names.end();
+    };
+    EXPECT_TRUE(WaitUntil(seenWholeTray)) << ::testing::PrintToString(names);
+}
+
 TEST_F(SimProgram, RefusesWrongOptionsAndDocumentsEveryOne) {
     const std::vector<std::vector<std::string>> wrong = {
         {"--component", "X:1k"},
         {"--component", "R:1k,esr=1"},
         {"--component", "C:-1n"},
+        {"--tray", "C:100n;;C:110n"},
+        {"--tray", "C:100n;X:1"},
+        {"--part-seconds", "2"},
+        {"--tray", "C:100n", "--part-seconds", "0"},
         {"--chunk", "abc"},
         {"--vanish-after-s", "0"},
         {"--name", "a/b"},
@@ -146,6 +173,8 @@ TEST_F(SimProgram, RefusesWrongOptionsAndDocumentsEveryOne) {
                                      "--ports-dir",
                                      "--name",
                                      "--seed",
+                                     "--tray",
+                                     "--part-seconds",
                                      "--version",
                                      "SYSTem:APOFf",
                                      "DISPlay:BRIGhtness",
