@@ -145,4 +145,22 @@ std::optional<ToleranceBand> BandFromToleranceView(std::string_view nominalText,
     return ToleranceBand{*nominal, *percent, std::string(unit)};
 }
 
+const std::optional<ToleranceBand>& ShownBand::follow(bool shown, std::string_view nominalText,
+                                                      std::string_view toleranceText,
+                                                      std::string_view seriesUnit) {
+    if (shown != mShown || nominalText != mNominal || toleranceText != mTolerance) {
+        mShown = shown;
+        mNominal = nominalText;
+        mTolerance = toleranceText;
+        mBand = shown ? BandFromToleranceView(nominalText, toleranceText) : std::nullopt;
+        mUnitKnown = !mBand || !mBand->unit.empty();
+    }
+    // Ohms the view would have written; until a series is measured, wait for one.
+    if (!mUnitKnown && !seriesUnit.empty() && seriesUnit != "Ω") {
+        mBand->unit = seriesUnit;
+        mUnitKnown = true;
+    }
+    return mBand;
+}
+
 }  // namespace lcr::trend

@@ -39,4 +39,22 @@ bool FarOutsideBand(const ToleranceBand& band, double value);
 std::optional<ToleranceBand> BandFromToleranceView(std::string_view nominalText,
                                                    std::string_view toleranceText);
 
+// The band the tolerance view shows, followed as its fields change. The view
+// writes a unit only for ohms; a nominal shown without one is in the unit of
+// the series measured when it was shown, and keeps that unit until the fields
+// change.
+class ShownBand {
+  public:
+    const std::optional<ToleranceBand>& follow(bool shown, std::string_view nominalText,
+                                               std::string_view toleranceText,
+                                               std::string_view seriesUnit);
+
+  private:
+    bool mShown = false;
+    std::string mNominal;
+    std::string mTolerance;
+    std::optional<ToleranceBand> mBand;
+    bool mUnitKnown = false;
+};
+
 }  // namespace lcr::trend

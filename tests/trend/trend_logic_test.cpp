@@ -138,6 +138,33 @@ TEST(BandFromToleranceView, ReadsWhatTheViewShows) {
     }
 }
 
+TEST(ShownBand, FollowsTheViewAndTakesTheUnitOfTheSeriesShownWith) {
+    struct Step {
+        bool shown;
+        const char* nominal;
+        const char* tolerance;
+        const char* seriesUnit;
+        std::optional<ToleranceBand> band;
+    };
+    const Step steps[] = {
+        {false, "-244.4KO", "1%", "F", std::nullopt},
+        {true, "0.1u", "5%", "", ToleranceBand{100e-9, 5, ""}},  // nothing measured yet
+        {true, "0.1u", "5%", "F", ToleranceBand{100e-9, 5, "F"}},
+        {true, "0.1u", "5%", "H",
+         ToleranceBand{100e-9, 5, "F"}},  // kept while the view is unchanged
+        {true, "1kΩ", "5%", "H", ToleranceBand{1000, 5, "Ω"}},
+        {true, "1k", "5%", "Ω", ToleranceBand{1000, 5, ""}},  // the view writes Ω for ohms
+        {true, "1k", "10%", "H", ToleranceBand{1000, 10, "H"}},
+        {false, "1k", "10%", "H", std::nullopt},
+    };
+    ShownBand shown;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.nominal) + " " + step.tolerance + " " + step.seriesUnit);
+        EXPECT_EQ(shown.follow(step.shown, step.nominal, step.tolerance, step.seriesUnit),
+                  step.band);
+    }
+}
+
 TEST(DeviationHistogram, BinsOfATenthOfTheToleranceOutToTwiceIt) {
     DeviationHistogram histogram(5.0);  // bins 0.5 % wide from -10 % to +10 %
     struct Case {

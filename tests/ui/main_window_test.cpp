@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, SetBtnTogglesExactlyTheFourteenKeys) {
 
     // After start-up the lists are disabled and rbtnq and c1 enabled: SetBtn
     // must move none of them in either direction.
-    const char* untouched[] = {"rbtnq", "c1", "cb2", "cb4", "cb5", "cb6"};
+    const char* untouched[] = {"rbtnq", "rbtnTrend", "c1", "cb2", "cb4", "cb5", "cb6"};
     std::vector<bool> before;
     for (const char* name : untouched) {
         before.push_back(Control(window, name)->isEnabled());
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, WindowAndControlsSitWhereTheLayoutPutsThem) {
         {"cb4", true, {87, 51, 119, 28}},       {"cb2", true, {300, 51, 103, 28}},
         {"bb33", true, {298, 85, 103, 27}},     {"LLs2", true, {22, 161, 314, 89}},
         {"LLs5", true, {55, 259, 130, 33}},     {"shp2", true, {-8, 315, 602, 1}},
-        {"bb3", true, {282, 317, 134, 30}},
+        {"bb3", true, {282, 317, 134, 30}},     {"rbtnTrend", false, {659, 161, 117, 38}},
     };
     const QWidget* panel = Control(window, "Panel1");
     for (const Place& p : places) {
@@ -406,6 +406,42 @@ TEST_F(MainWindowTest, EveryLabelShowsItsTextAsPlainText) {
     for (const QLabel* label : labels) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
+}
+
+TEST_F(MainWindowTest, TheTrendKeyOpensOneTrendWindowWhileTheOtherKeysAreLocked) {
+    TFrmMain window;
+    window.show();
+    auto* key = Find<QPushButton>(window, "rbtnTrend");
+    EXPECT_EQ(qobject_cast<TRzButton*>(key), nullptr) << "SetBtn must not lock it";
+    for (const int lang : {0, 1}) {
+        lcr::gPara.lang = lang;
+        window.SetMainLang();
+        EXPECT_EQ(key->text(), "TREND") << "lang " << lang;
+    }
+    window.SetBtn(false);
+    ASSERT_TRUE(key->isEnabled());
+
+    QTest::mouseClick(key, Qt::LeftButton);
+    const QList<QWidget*> opened = window.findChildren<QWidget*>(QStringLiteral("FrmTrend"));
+    ASSERT_EQ(opened.size(), 1);
+    QWidget* trend = opened.front();
+    EXPECT_TRUE(trend->isVisible());
+    EXPECT_TRUE(trend->isWindow()) << "a window of its own";
+    EXPECT_FALSE(trend->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_LT(trend->minimumWidth(), trend->width()) << "resizable";
+    EXPECT_EQ(trend->windowTitle(), "Trend");
+    EXPECT_EQ(Find<QLabel>(*trend, "lblSeries")->text(), "No readings yet");
+    const QList<QLabel*> labels = trend->findChildren<QLabel*>();
+    ASSERT_GT(labels.size(), 20);
+    for (const QLabel* label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+
+    // Closed and opened again: the same window, not a second one.
+    trend->close();
+    QTest::mouseClick(key, Qt::LeftButton);
+    EXPECT_EQ(window.findChildren<QWidget*>(QStringLiteral("FrmTrend")), opened);
+    EXPECT_TRUE(trend->isVisible());
 }
 
 TEST_F(MainWindowTest, EscapeAndTheCloseButtonCloseTheWindow) {

@@ -206,6 +206,13 @@ void TFrmMain::BuildKeys() {
     rbtnq->setObjectName(QStringLiteral("rbtnq"));
     rbtnq->setGeometry(417, 315, 359, 33);
     connect(rbtnq, &QPushButton::clicked, this, &TFrmMain::rbtnQClick);
+
+    // A plain push button as rbtnq, so that SetBtn leaves it usable: what was
+    // recorded can be looked at while no meter is connected.
+    rbtnTrend = new QPushButton(QStringLiteral("TREND"), this);
+    rbtnTrend->setObjectName(QStringLiteral("rbtnTrend"));
+    rbtnTrend->setGeometry(659, 161, 117, 38);
+    connect(rbtnTrend, &QPushButton::clicked, this, &TFrmMain::rbtnTrendClick);
 }
 
 void TFrmMain::BuildDisplayPanel() {

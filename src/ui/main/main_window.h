@@ -12,6 +12,8 @@
 #include "port_combo_box.h"
 #include "reading_bridge.h"
 #include "rz_button.h"
+#include "tolerance.h"
+#include "trend_session.h"
 
 class QAction;
 class QCloseEvent;
@@ -20,6 +22,7 @@ class QFrame;
 class QLabel;
 class QMouseEvent;
 class QPushButton;
+class TFrmTrend;
 
 class TFrmMain : public QWidget {
     Q_OBJECT
@@ -162,6 +165,18 @@ class TFrmMain : public QWidget {
     void bb33DblClick();
     void cb5Change();
     void RzButton1Click();
+    // ---- trend_key.cpp: the TREND key and what the trend window is given ----
+
+  public:
+    // The tolerance view has changed what it shows; the trend judges against it
+    // from now on. Each reading checks it too.
+    void ToleranceViewChanged();
+
+  private slots:
+    void rbtnTrendClick();
+
+  private:
+    void AddToTrend(const lcr::ReadingParts& parts);
 
     // ---- reading_modes.cpp: NULL, HOLD, and the MAX, MIN and AVG recordings ----
 
@@ -229,6 +244,7 @@ class TFrmMain : public QWidget {
     TRzButton* rbtn5 = nullptr;
     TRzButton* rbtn14 = nullptr;
     QPushButton* rbtnq = nullptr;
+    QPushButton* rbtnTrend = nullptr;
     QAction* tact1 = nullptr;
 
     // Display panel.
@@ -259,4 +275,11 @@ class TFrmMain : public QWidget {
     QLabel* bb1 = nullptr;
     QLabel* bb2 = nullptr;
     QLabel* bb3 = nullptr;
+
+    // The readings shown, kept for the trend window whether it is open or not.
+    // The window is made on the first press of its key and, as a child, outlives
+    // the session only while it is being destroyed.
+    lcr::trend::TrendSession mTrendSession;
+    lcr::trend::ShownBand mShownBand;
+    TFrmTrend* FrmTrend = nullptr;
 };

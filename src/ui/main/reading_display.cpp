@@ -17,6 +17,7 @@ void TFrmMain::ShowReading(const lcr::ReadingParts& parts) {
         label->setText(QString::fromStdString(*text));
     }
     lcr::gReadingUnit = texts.readingUnit;
+    AddToTrend(parts);
 }
 
 // The device vanished: no reading, and no recorded value, is valid any more. The operator
