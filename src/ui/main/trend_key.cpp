@@ -27,8 +27,8 @@ void TFrmMain::AddToTrend(const lcr::ReadingParts& parts) {
 void TFrmMain::ToleranceViewChanged() {
     const lcr::trend::Series* series = mTrendSession.current();
     const bool shown = !bb55->isHidden() && !cb6->isHidden();
-    mTrendSession.setBand(mShownBand.follow(shown, bb55->text().toStdString(),
-                                            cb6->currentText().toStdString(),
+    mTrendSession.setBand(mShownBand.follow(shown, NominalShown().toStdString(),
+                                            ToleranceShown().toStdString(),
                                             series ? series->labels().unit : std::string()));
     if (FrmTrend != nullptr) {
         FrmTrend->refresh();
