@@ -1,92 +1,48 @@
 #include "trend_csv.h"
 
-#include <array>
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <chrono>
+
+#include "log_rows.h"
 
 namespace lcr::trend {
 
 namespace {
 
-// Labels are printable already (the session keeps them so); a comma or a
-// quote still needs quoting.
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string quoted = "\"";
-    for (char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string NumberText(const std::optional<double>& value) {
-    if (!value) {
-        return "";
-    }
-    std::array<char, 64> buf{};
-    const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), *value);
-    return std::string(buf.data(), result.ptr);
-}
-
-}  // namespace
-
-std::string CsvHeader() {
-    return "time,model,serial,primary,value,unit,secondary,secondary_value,secondary_unit,"
-           "status\r\n";
-}
-
-std::string_view CsvStatus(const TrendPoint& point) {
+// OL when a value was over range; an error when the primary value is missing
+// or either value could not be read.
+logger::RowStatus RowStatusOf(const TrendPoint& point) {
     const ValueKind primary = point.primaryKindOf();
     const ValueKind secondary = point.secondaryKindOf();
     if (primary == ValueKind::Missing || primary == ValueKind::Unreadable ||
         secondary == ValueKind::Unreadable) {
-        return "error";
+        return logger::RowStatus::Error;
     }
     if (primary == ValueKind::Overload || secondary == ValueKind::Overload) {
-        return "OL";
+        return logger::RowStatus::Overload;
     }
-    return "ok";
+    return logger::RowStatus::Ok;
 }
 
-std::string IsoLocalTime(std::int64_t epochMs) {
-    const std::int64_t whole = epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000;
-    const std::int64_t millis = epochMs - whole * 1000;
-    const auto t = static_cast<std::time_t>(whole);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff;
-    const long minutes = std::labs(offset) / 60;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s.%03lld%c%02ld:%02ld", date, static_cast<long long>(millis),
-                  offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    return text;
-}
+}  // namespace
 
 std::string CsvLine(const Series& series, const TrendPoint& point) {
     const SeriesLabels& labels = series.labels();
-    std::string line = IsoLocalTime(series.timeMs(point));
-    for (const std::string& field :
-         {CsvField(series.meter().model), CsvField(series.meter().serial), CsvField(labels.primary),
-          NumberText(point.primaryValue()), CsvField(labels.unit), CsvField(labels.secondary),
-          NumberText(point.secondaryValue()), CsvField(labels.secondaryUnit),
-          std::string(CsvStatus(point))}) {
-        line += ',';
-        line += field;
-    }
-    return line + "\r\n";
+    logger::LogRow row;
+    row.time =
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(series.timeMs(point)));
+    row.meter = {series.meter().model, series.meter().serial};
+    row.primary = labels.primary;
+    row.value = point.primaryValue();
+    row.unit = labels.unit;
+    row.secondary = labels.secondary;
+    row.secondaryValue = point.secondaryValue();
+    row.secondaryUnit = labels.secondaryUnit;
+    row.status = RowStatusOf(point);
+    return logger::CsvLine(row);
 }
 
 void WriteCsv(const TrendSession& session, const std::function<void(std::string_view)>& write) {
-    write(CsvHeader());
+    write(logger::CsvHeader());
     for (const Series& series : session.series()) {
         for (const TrendPoint& point : series) {
             write(CsvLine(series, point));
