@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "app_paths.h"
@@ -134,32 +135,79 @@ std::string OneLogLine(std::string_view text) {
     return out;
 }
 
-// ---- The file ----
+// ---- The files ----
+
+// Each log's file stays open from one line to the next; a line costs one
+// write (and a status call that tells whether the file is still there).
+struct OpenLog {
+    std::string path;
+    int fd = -1;
+};
+
+// By suffix; guarded by gLogLock.
+std::map<std::string, OpenLog, std::less<>> gOpenLogs;
+
+void CloseLog(OpenLog& log) {
+    if (log.fd >= 0) {
+        ::close(log.fd);
+    }
+    log = {};
+}
+
+// A regular file that has not been removed meanwhile.
+bool IsLiveFile(int fd) {
+    struct stat info {};
+    return fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 0;
+}
+
+// Opens `path` for appending, making its folder (one level) when it is missing.
+int OpenForAppend(const std::filesystem::path& path) {
+    const auto open = [&] {
+        // Non-blocking, so that a FIFO in the log's place cannot stall the worker.
+        return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    };
+    int fd = open();
+    if (fd < 0 && errno == ENOENT && ::mkdir(path.parent_path().c_str(), 0777) == 0) {
+        fd = open();
+    }
+    return fd;
+}
+
+// The open file for `path`: the one kept from the last line, or the file
+// opened again when the date changed or the file was removed; -1 for none.
+int LogFileFor(std::string_view suffix, const std::string& path) {
+    auto it = gOpenLogs.find(suffix);
+    if (it == gOpenLogs.end()) {
+        it = gOpenLogs.emplace(std::string(suffix), OpenLog{}).first;
+    }
+    OpenLog& log = it->second;
+    if (log.path == path && IsLiveFile(log.fd)) {
+        return log.fd;
+    }
+    CloseLog(log);
+    const int fd = OpenForAppend(path);
+    if (fd >= 0 && !IsLiveFile(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    log = {path, fd};
+    return fd;
+}
 
 // Appends `line` with one write(); a line the file could not take whole (a
 // full disk, a size limit) is cut off again, so a log never ends in half a line.
-void AppendWholeLine(const std::filesystem::path& file, std::string_view line) {
-    // Non-blocking, so that a FIFO in the log's place cannot stall the worker.
-    const int fd =
-        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        ssize_t written = -1;
-        do {
-            written = ::write(fd, line.data(), line.size());
-        } while (written < 0 && errno == EINTR);
-        if (written > 0 && static_cast<std::size_t>(written) < line.size()) {
-            // With O_APPEND the offset now stands just after our part of the line.
-            const off_t end = ::lseek(fd, 0, SEEK_CUR);
-            if (end >= written) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd, end - written);
-            }
+void AppendWholeLine(int fd, std::string_view line) {
+    ssize_t written = -1;
+    do {
+        written = ::write(fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    if (written > 0 && static_cast<std::size_t>(written) < line.size()) {
+        // With O_APPEND the offset now stands just after our part of the line.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end >= written) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, end - written);
         }
     }
-    ::close(fd);
 }
 
 std::string LogDirLocked() {
@@ -172,15 +220,12 @@ void WriteLog(std::string_view text, std::string_view suffix) {
     std::lock_guard lock(gLogLock);
     const auto now = gLogClock ? gLogClock() : std::chrono::system_clock::now();
     const std::tm local = LocalTime(now);
-    const std::filesystem::path dir = LogDirLocked();
-
-    std::error_code ec;
-    std::filesystem::create_directory(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
-        return;
+    const std::string path =
+        LogDirLocked() + "/" + FormatDate(local) + std::string(suffix) + ".log";
+    const int fd = LogFileFor(suffix, path);
+    if (fd >= 0) {
+        AppendWholeLine(fd, FormatStamp(local, now) + ", " + OneLogLine(text) + "\r\n");
     }
-    const auto file = dir / (FormatDate(local) + std::string(suffix) + ".log");
-    AppendWholeLine(file, FormatStamp(local, now) + ", " + OneLogLine(text) + "\r\n");
 }
 
 void SetLogDir(std::string dir) {

@@ -15,7 +15,9 @@ inline constexpr std::string_view kReadingLogSuffix = "_new";
 
 // Appends "yyyy-mm-dd hh:mm:ss:zzz, " + text + CR LF to the daily log named
 // by today's local date and `suffix`. Creates the folder when missing; any
-// failure is ignored. Safe from any thread: lines never interleave.
+// failure is ignored. Safe from any thread: lines never interleave. The file
+// stays open for the next line; it is opened again when the date changes or
+// it was removed.
 // One call gives one whole line whatever `text` holds: control characters and
 // the backslash become "\x0a"-style escapes, invalid UTF-8 becomes U+FFFD, and
 // a line the disk cannot take whole is not left half written.

@@ -19,9 +19,13 @@ std::string ProgramDir() {
             return gProgramDirOverride;
         }
     }
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string();
+    // Resolved once: the program does not move while it runs.
+    static const std::string executableDir = [] {
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string();
+    }();
+    return executableDir;
 }
 
 void SetProgramDir(std::string dir) {

@@ -7,12 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "daily_log.h"
 #include "logs.h"
 #include "meter_sim.h"
 #include "polling_worker.h"
@@ -75,26 +74,12 @@ class LinkTest : public ::testing::Test {
     }
 
     std::filesystem::path logFile(std::string_view suffix = {}) const {
-        const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm local{};
-        localtime_r(&now, &local);
-        char date[16];
-        std::strftime(date, sizeof date, "%Y-%m-%d", &local);
-        return dir / "log" / (std::string(date) + std::string(suffix) + ".log");
+        return DailyLogFile(dir / "log", suffix);
     }
 
     // The lines of a log file without their CR LF, each without its time stamp.
     std::vector<std::string> logTexts(std::string_view suffix = {}) const {
-        std::ifstream in(logFile(suffix), std::ios::binary);
-        std::vector<std::string> texts;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            const auto comma = line.find(", ");
-            texts.push_back(comma == std::string::npos ? line : line.substr(comma + 2));
-        }
-        return texts;
+        return DailyLogTexts(dir / "log", suffix);
     }
 
     std::filesystem::path dir;

@@ -129,6 +129,22 @@ TEST_F(Logs, ALineTheDiskCannotTakeWholeIsTakenBackWhole) {
     EXPECT_EQ(ReadAll(file), first + "2026-03-04 05:06:07:089, fits\r\n");
 }
 
+// The day's files stay open between lines; one removed meanwhile, or its
+// whole folder, is made again by the next line.
+TEST_F(Logs, ARemovedFileOrFolderIsMadeAgainByTheNextLine) {
+    SetLogClock([] { return LocalTimePoint(2026, 3, 4, 5, 6, 7, 89); });
+    const auto log = dir / "log";
+    for (const auto& removed : {log / "2026-03-04.log", log}) {
+        SCOPED_TRACE(removed.string());
+        WriteLog("before");
+        WriteLog("reading", kReadingLogSuffix);
+        std::filesystem::remove_all(removed);
+
+        WriteLog("after");
+        EXPECT_EQ(ReadAll(log / "2026-03-04.log"), "2026-03-04 05:06:07:089, after\r\n");
+    }
+}
+
 TEST_F(Logs, AFolderThatCannotBeMadeIsSilentlySkipped) {
     // Only one level is created: a missing parent means no log, and no error.
     SetLogDir((dir / "missing" / "log").string());
