@@ -1,5 +1,8 @@
 #include "polling_worker.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "logs.h"
@@ -11,9 +14,6 @@ namespace lcr {
 namespace {
 
 constexpr int kBaud = 9600;
-// Short enough that a stop or HOLD is seen at once, long enough to cost nothing.
-constexpr std::chrono::milliseconds kCheckPause{20};
-constexpr std::chrono::milliseconds kIdlePause{5};
 
 // The port as the log names it: the descriptor, or all 32 bits set for none.
 std::string PortLogText(PortHandle handle) {
@@ -28,7 +28,8 @@ struct IdleOnExit {
 
 }  // namespace
 
-TsmThread::TsmThread(std::string port, ReadingSink* sink) : Fcom(std::move(port)), mSink(sink) {
+TsmThread::TsmThread(std::string port, ReadingSink* sink)
+    : Fcom(std::move(port)), mSink(sink), mAbandonFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     mOpen = OpenCommPort(Fcom, kBaud);
     for (int attempt = 1; attempt < kOpenAttempts && !mOpen.ok(); ++attempt) {
         WriteLog(PortLogText(mOpen.handle));
@@ -39,11 +40,14 @@ TsmThread::TsmThread(std::string port, ReadingSink* sink) : Fcom(std::move(port)
 }
 
 TsmThread::~TsmThread() {
-    mQuit = true;
+    stopPolling();
     if (mThread.joinable()) {
         mThread.join();
     }
     closePort();
+    if (mAbandonFd >= 0) {
+        ::close(mAbandonFd);
+    }
     TsmThread* self = this;
     gPortThread.compare_exchange_strong(self, nullptr);
 }
@@ -56,10 +60,38 @@ void TsmThread::start() {
     mThread = std::thread(&TsmThread::Execute, this);
 }
 
+void TsmThread::stopPolling() {
+    mQuit = true;
+    WakeSleepers();
+}
+
+void TsmThread::abandonExchange() {
+    ++mAbandoned;
+    if (mAbandonFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(mAbandonFd, &one, sizeof one);
+    }
+}
+
+// Called with gPortLock held, before the exchange writes anything. Clears the
+// wake-up of an earlier abandonment first, so that one coming later still
+// ends this exchange's wait for its reply.
+bool TsmThread::wasAbandoned(unsigned ticket) {
+    if (mAbandonFd >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(mAbandonFd, &count, sizeof count);
+    }
+    return mAbandoned != ticket;
+}
+
 std::string TsmThread::send(std::string_view sdata) {
+    const unsigned ticket = mAbandoned;
     std::lock_guard lock(gPortLock);
     IdleOnExit idle;  // destroyed before the lock is left
 
+    if (wasAbandoned(ticket)) {
+        return {};
+    }
     if (mycomm == kInvalidPort) {
         WriteLog("send bad.");
         return {};
@@ -79,9 +111,12 @@ std::string TsmThread::send(std::string_view sdata) {
             WriteLog("send bad.");
             return {};
     }
-    const ReadResult reply = ReadReply(mycomm, kReplySeconds);
+    const ReadResult reply = ReadReply(mycomm, kReplySeconds, mAbandonFd);
     if (reply.status == ReadStatus::HungUp) {
         markVanished();
+        return {};
+    }
+    if (reply.status == ReadStatus::Abandoned) {
         return {};
     }
     if (reply.dropped > 0) {
@@ -108,25 +143,28 @@ bool TsmThread::keepPolling() const {
     return !gStopPolling && !mQuit && !mVanished;
 }
 
-bool TsmThread::pauseUnlessStopped(std::chrono::milliseconds pause) const {
-    std::this_thread::sleep_for(pause);
-    return keepPolling();
+// Sleeps until the run's first exchange has ended; false when polling ends first.
+bool TsmThread::waitForPortIdle() const {
+    return WaitForPortIdle([this] {
+        SleepUntil([this] { return gPortIdle || !keepPolling(); });
+        return keepPolling();
+    });
 }
 
+// Sleeps until the next cycle is due, HOLD ends or polling ends: every change
+// of those flags wakes it, so it looks at nothing in between.
 void TsmThread::Execute() {
     using Clock = std::chrono::steady_clock;
     auto cycleEnd = Clock::now();
     while (keepPolling()) {
-        const auto due = cycleEnd + kCycleInterval;
-        const auto now = Clock::now();
         if (gHoldOn) {
-            pauseUnlessStopped(kCheckPause);
+            SleepUntil([this] { return !gHoldOn || !keepPolling(); });
             continue;
         }
-        if (now <= due) {
-            pauseUnlessStopped(
-                std::min(kCheckPause, std::chrono::ceil<std::chrono::milliseconds>(
-                                          due - now + std::chrono::milliseconds(1))));
+        // A cycle starts only when more than the interval has passed.
+        const auto due = cycleEnd + kCycleInterval;
+        if (Clock::now() <= due) {
+            SleepUntil(due + std::chrono::milliseconds(1), [this] { return !keepPolling(); });
             continue;
         }
         pollOnce(cycleEnd);
@@ -139,31 +177,35 @@ void TsmThread::Execute() {
 // so the next query follows at once; a meter that keeps answering with errors
 // is asked at the normal pace, not as fast as it can answer.
 void TsmThread::pollOnce(std::chrono::steady_clock::time_point& cycleEnd) {
-    const auto waitIdle = [this] { return pauseUnlessStopped(kIdlePause); };
-    if (!WaitForPortIdle(waitIdle)) {
+    if (!waitForPortIdle()) {
         return;
     }
     const std::string Tmpdata = Exchange(*this, cmd::kFetch);
-    // Logged also when a stop came during the exchange: the meter did answer.
+    const bool stopping = !keepPolling();
+    const bool error = IsErrorReply(Tmpdata);
+    ReadingParts parts;
+    if (!stopping && !error) {
+        parts = GetPV(Tmpdata);
+        if (mSink != nullptr) {
+            mSink->readingArrived(parts);
+        }
+    }
+    // Only now, so that a slow disk never delays the display.
     if (!mVanished) {
         WriteLog(Tmpdata);
     }
-    if (!keepPolling()) {
+    if (stopping) {
         return;
     }
-    if (IsErrorReply(Tmpdata)) {
+    if (error) {
         if (++mErrorsInRow >= kErrorsBeforePacing) {
             cycleEnd = std::chrono::steady_clock::now();
         }
         return;
     }
     mErrorsInRow = 0;
-    const ReadingParts parts = GetPV(Tmpdata);
-    if (mSink != nullptr) {
-        mSink->readingArrived(parts);
-    }
     WriteLog(ReadingLogLine(parts), kReadingLogSuffix);
-    if (const std::string extra = send3(); !extra.empty() && WaitForPortIdle(waitIdle)) {
+    if (const std::string extra = send3(); !extra.empty() && waitForPortIdle()) {
         // Shown beside the reading, never logged.
         const std::string recorded = Exchange(*this, extra);
         if (mSink != nullptr && keepPolling()) {
@@ -182,11 +224,16 @@ void TsmThread::closePort() {
 void TsmThread::endPolling() {
     if (mVanished) {
         // The worker stays published, so senders keep getting their empty
-        // replies at once until the operator disconnects.
+        // replies at once until the window lets it go.
         mRunning = false;
         if (mSink != nullptr) {
             mSink->portLost();
         }
+        return;
+    }
+    if (!gStopPolling) {
+        // The owner's stop: the port stays open for a last exchange.
+        mRunning = false;
         return;
     }
     closePort();
@@ -202,6 +249,7 @@ void TsmThread::markVanished() {
     }
     CloseCommPort(mycomm);
     mycomm = kInvalidPort;
+    WakeSleepers();  // the polling loop ends at once, even under HOLD
 }
 
 }  // namespace lcr

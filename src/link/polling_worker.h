@@ -50,6 +50,14 @@ class TsmThread {
 
     // Starts the polling loop; only for a worker whose port is open.
     void start();
+    // Ends the polling loop at its next look at its flags (a reading under way
+    // is finished first) and leaves the port open and the worker published,
+    // for a last exchange before the worker is destroyed.
+    void stopPolling();
+    // The exchange under way, and any exchange waiting for the port now, ends
+    // at once with an empty reply, its reply no longer awaited. Later
+    // exchanges are not affected. Safe from any thread.
+    void abandonExchange();
     // True while the loop runs; false before start() and once it has ended
     // (stop request or vanished device).
     bool running() const { return mRunning.load(); }
@@ -66,8 +74,9 @@ class TsmThread {
   private:
     void Execute();
     bool keepPolling() const;
-    bool pauseUnlessStopped(std::chrono::milliseconds pause) const;
+    bool waitForPortIdle() const;
     void pollOnce(std::chrono::steady_clock::time_point& cycleEnd);
+    bool wasAbandoned(unsigned ticket);
     std::string send3() const;
     void closePort();
     void endPolling();
@@ -86,6 +95,10 @@ class TsmThread {
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mVanished{false};
     std::atomic<bool> mQuit{false};  // the owner's stop, independent of gStopPolling
+    // abandonExchange() counts up here and makes this eventfd readable, which
+    // ends the wait for a reply; -1 if it could not be made.
+    std::atomic<unsigned> mAbandoned{0};
+    int mAbandonFd = -1;
     std::thread mThread;
 };
 

@@ -175,7 +175,7 @@ int InQueueCount(PortHandle handle) {
     return std::clamp(waiting, 0, kMaxChunk);
 }
 
-ReadResult ReadReply(PortHandle handle, int seconds) {
+ReadResult ReadReply(PortHandle handle, int seconds, int wakeFd) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     ReadResult result;
@@ -190,8 +190,10 @@ ReadResult ReadReply(PortHandle handle, int seconds) {
             result.partial = std::move(received);
             return result;
         }
-        pollfd pfd{handle, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, static_cast<int>(left));
+        // poll() passes over an entry whose descriptor is -1.
+        pollfd fds[2] = {{handle, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const pollfd& pfd = fds[0];
+        const int ready = ::poll(fds, 2, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -201,6 +203,10 @@ ReadResult ReadReply(PortHandle handle, int seconds) {
         }
         if (ready == 0) {
             continue;  // the deadline test above ends the read
+        }
+        if (fds[1].revents != 0) {
+            result.status = ReadStatus::Abandoned;
+            return result;
         }
         if ((pfd.revents & POLLIN) == 0) {
             result.status = ReadStatus::HungUp;  // POLLHUP, POLLERR or POLLNVAL alone

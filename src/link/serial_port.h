@@ -39,9 +39,10 @@ void CloseCommPort(PortHandle handle);
 int InQueueCount(PortHandle handle);
 
 enum class ReadStatus {
-    Line,      // a chunk ended with a line feed
-    TimedOut,  // the limit passed first; `partial` holds what came without a line end
-    HungUp,    // the device vanished (unplugged adapter, closed pty master)
+    Line,       // a chunk ended with a line feed
+    TimedOut,   // the limit passed first; `partial` holds what came without a line end
+    HungUp,     // the device vanished (unplugged adapter, closed pty master)
+    Abandoned,  // the caller's wake descriptor became readable first
 };
 
 // The longest reply kept, line end included; the meter's own are far shorter.
@@ -57,8 +58,9 @@ struct ReadResult {
 // Collects one reply until a received chunk ends with a line feed, the limit
 // passes or the device hangs up. Waits in poll(), never spins. A reply longer
 // than kMaxReplyBytes is read on to its end (or the limit) but not kept: text
-// and partial stay empty and `dropped` counts its bytes.
-ReadResult ReadReply(PortHandle handle, int seconds);
+// and partial stay empty and `dropped` counts its bytes. When `wakeFd` (if not
+// -1) becomes readable the wait ends at once, Abandoned; it is not read here.
+ReadResult ReadReply(PortHandle handle, int seconds, int wakeFd = -1);
 
 enum class WriteStatus { Ok, Failed, HungUp };
 

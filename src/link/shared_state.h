@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -31,12 +33,42 @@ extern std::atomic<TsmThread*> gPortThread;
 // Held for the whole of one command exchange (write plus reply).
 extern std::mutex gPortLock;
 
+// An atomic flag the polling worker sleeps on: a change wakes it, so that it
+// needs no periodic look at the flag.
+class WakingFlag {
+  public:
+    constexpr explicit WakingFlag(bool value) : mValue(value) {}
+    WakingFlag(const WakingFlag&) = delete;
+    WakingFlag& operator=(const WakingFlag&) = delete;
+
+    WakingFlag& operator=(bool value) {
+        store(value);
+        return *this;
+    }
+    operator bool() const { return load(); }
+    bool load() const { return mValue.load(); }
+    void store(bool value) { exchange(value); }
+    bool exchange(bool value);
+
+  private:
+    std::atomic<bool> mValue;
+};
+
 // False until the first exchange of the run has ended, then true for good.
-extern std::atomic<bool> gPortIdle;
+extern WakingFlag gPortIdle;
 // Set by the disconnect: the worker leaves its polling loop.
-extern std::atomic<bool> gStopPolling;
+extern WakingFlag gStopPolling;
 // HOLD: the worker skips its cycles while true.
-extern std::atomic<bool> gHoldOn;
+extern WakingFlag gHoldOn;
+
+// The worker's sleep: returns once `ready()` holds, looked at again after each
+// change of a WakingFlag and each WakeSleepers(), or at `until`. Returns ready().
+bool SleepUntil(std::chrono::steady_clock::time_point until, const std::function<bool()>& ready);
+// The same without a time limit.
+void SleepUntil(const std::function<bool()>& ready);
+// Has the sleepers look at their condition again (for conditions that are not
+// WakingFlags).
+void WakeSleepers();
 
 // User-interface thread only.
 extern std::string gMainFunc;     // primary function word last read back, e.g. "AUTO"

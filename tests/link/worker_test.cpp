@@ -213,11 +213,45 @@ TEST_F(Worker, AReadingThatOverlapsTheStopIsStillLogged) {
     EXPECT_EQ(CountOf(logTexts(), "R,4.321k,Q,0.0100"), 1u);
 }
 
+// What closing the window relies on: the reading and any exchange waiting for
+// the port are given up at once, and the last exchange that follows is served.
+TEST_F(Worker, StoppedAndAbandonedExchangesEndAtOnceAndALastExchangeIsServed) {
+    startWorker();
+    meter->setReply("VOLTage:LEVel?", "600");
+    firstExchange();
+    ASSERT_TRUE(waitForCommand("FETCH:INT?"));
+    meter->setSilent(true);
+    meter->clearTrace();
+    ASSERT_TRUE(waitForCommand("FETCH:INT?"));  // the worker now waits for a reply that never comes
+    std::string waiting = "unset";
+    std::thread handler([&] { waiting = worker->send(CommandFrame(cmd::kIdentify)); });
+    std::this_thread::sleep_for(200ms);  // the handler's exchange waits for the port
+
+    const auto start = Clock::now();
+    worker->stopPolling();
+    worker->abandonExchange();
+    handler.join();
+    while (worker->running() && Clock::now() - start < kGenerous) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LT(Clock::now() - start, 2s) << "a reply was waited for";
+    EXPECT_EQ(waiting, "");
+    EXPECT_FALSE(worker->running());
+    EXPECT_EQ(gPortThread, worker.get()) << "the worker stays for a last exchange";
+
+    meter->setSilent(false);
+    EXPECT_EQ(worker->send(CommandFrame(cmd::kLevelQuery)), "600");
+    EXPECT_EQ(meter->commands(), (std::vector<std::string>{"FETCH:INT?", "VOLTage:LEVel?"}))
+        << "the abandoned exchange went out";
+}
+
 TEST_F(Worker, AVanishedDeviceEndsPollingAndLaterExchangesReturnAtOnce) {
     startWorker();
     firstExchange();
     ASSERT_TRUE(waitForCommand("FETCH:INT?"));
+    gHoldOn = true;  // a held worker sees the loss as well
     meter->vanish();
+    EXPECT_EQ(worker->send(CommandFrame(cmd::kIdentify)), "");
     ASSERT_TRUE(sink.waitForLoss(kGenerous));
     EXPECT_FALSE(worker->running());
     EXPECT_TRUE(worker->vanished());
