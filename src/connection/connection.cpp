@@ -40,8 +40,18 @@ void TFrmMain::startPortThread() {
     }
 }
 
+// Neither the polling loop nor an exchange may still be using the worker when
+// it goes; both end while the window's events run. A handler that runs
+// meanwhile may release it first.
 void TFrmMain::ReleaseWorker() {
-    mWorker.reset();  // stops and joins the loop, closes the port, clears gPortThread
+    if (mWorker != nullptr) {
+        mWorker->stopPolling();
+    }
+    while (mWorker != nullptr && mWorker->running()) {
+        lcr::LetEventsRun();
+    }
+    lcr::LetRunningExchangesEnd();
+    mWorker.reset();  // closes the port, clears gPortThread
     mBridge.reset();  // readings still queued from it are dropped
     bb2->clear();     // the recorded value came from that worker
 }
@@ -84,10 +94,6 @@ TFrmMain::ClickEnd TFrmMain::RunConnectButton() {
     return lcr::kConnectCaption.either(rbtn1->text()) ? ConnectSequence() : DisconnectSequence();
 }
 
-// Events run at every wait, so the window may be closed at any of them; a close
-// releases the worker, after which every exchange comes back empty and the
-// sequence ends at the next reply it examines. Before the first command the
-// close is looked for explicitly, so that no command goes out at all.
 TFrmMain::ClickEnd TFrmMain::ConnectSequence() {
     if (mClosing) {  // asked to close with the click's first events
         return ClickEnd::Disconnected;
@@ -106,6 +112,15 @@ TFrmMain::ClickEnd TFrmMain::ConnectSequence() {
         ShowWarning(this, failure);
         return ClickEnd::Disconnected;
     }
+    return ConnectToMeter();
+}
+
+// The connect sequence once the worker runs. Events run at every wait, so the
+// window may be closed at any of them; a close releases the worker, after
+// which every exchange comes back empty and the sequence ends at the next
+// reply it examines. Before the first command the close is looked for
+// explicitly, so that no command goes out at all.
+TFrmMain::ClickEnd TFrmMain::ConnectToMeter() {
     DelayResponsive(kSettleMs);
     if (mClosing) {
         return ClickEnd::Disconnected;
@@ -117,7 +132,9 @@ TFrmMain::ClickEnd TFrmMain::ConnectSequence() {
     // reply never comes, so from here on it is returned to local control.
     mMeterRemote = true;
     lcr::UiSend(lcr::cmd::kRemote, lcr::IdleWait::AtOnce);
-    LLs8881->setText(QString::fromUtf8(lcr::kRemoteIndicator));
+    if (!mPortLost) {  // the meter may have vanished meanwhile
+        LLs8881->setText(QString::fromUtf8(lcr::kRemoteIndicator));
+    }
     lcr::UiSend(lcr::cmd::kMeasPage);
     if (!IdentifyMeter()) {
         return ClickEnd::ConnectedEarly;
@@ -166,8 +183,11 @@ bool TFrmMain::IdentifyMeter() {
 }
 
 TFrmMain::ClickEnd TFrmMain::DisconnectSequence() {
-    lcr::UiSend(lcr::cmd::kLocal);
-    mMeterRemote = false;
+    StopPortWatch();
+    if (mMeterRemote) {  // a lost meter has nothing to be returned to local control
+        lcr::UiSend(lcr::cmd::kLocal);
+        mMeterRemote = false;
+    }
     LLs8881->setText(QString::fromUtf8(lcr::kLocalIndicator));
     lcr::gStopPolling = true;
     // A worker that lost its device has ended its loop but stays published,
@@ -176,6 +196,7 @@ TFrmMain::ClickEnd TFrmMain::DisconnectSequence() {
         lcr::LetEventsRun();
     }
     ReleaseWorker();
+    mPortLost = false;
     lcr::gPara.comstate = 0;
     rbtn1->setText(lcr::kConnectCaption.shown());
     c1->setEnabled(true);
@@ -190,12 +211,15 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 
 // Returns the meter to local control if it was put under remote, and ends the
 // worker before the program ends; a connect under way beneath this handler
-// ends with it.
+// ends with it. Only the reply to "SYSTem:LOCal" is waited for: polling
+// stops, and a reply still awaited (a reading, or a handler's) is given up.
 void TFrmMain::FormCloseQuery() {
     mClosing = true;
-    // No reading is started after the last command, so the close waits for no
-    // reply but that one's (and a reading already under way).
-    lcr::gHoldOn = true;
+    StopPortWatch();
+    if (mWorker != nullptr) {
+        mWorker->stopPolling();
+        mWorker->abandonExchange();
+    }
     if (mMeterRemote) {
         lcr::UiSend(lcr::cmd::kLocal);
         mMeterRemote = false;

@@ -17,6 +17,7 @@ inline constexpr LangText kMessageTitle{"提示", "Message"};
 
 inline constexpr char kRemoteIndicator[] = "RMT";
 inline constexpr char kLocalIndicator[] = "USB";
+inline constexpr char kLostIndicator[] = "LOST";
 inline constexpr char kPrimaryAutoIndicator[] = "主参自动";
 
 // Why the port the list names `portName` (opening `device`) could not be

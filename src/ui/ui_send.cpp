@@ -1,7 +1,10 @@
 #include "ui_send.h"
 
 #include <QCoreApplication>
-#include <algorithm>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "polling_worker.h"
@@ -9,6 +12,44 @@
 #include "shared_state.h"
 
 namespace lcr {
+
+namespace {
+
+// Exchanges started by UiSend that have not ended; each one's thread counts
+// itself out when its exchange is over.
+std::atomic<int> gRunningExchanges{0};
+
+// Ends the window thread's wait for more events.
+void WakeWindowThread() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
+// Lets events run until `done()` holds, sleeping while there are none. Whatever
+// makes done() true posts an event to the window's thread (a timer does, and
+// so does an exchange at its end), so no turn of this loop is wasted.
+void LetEventsRunUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+std::string ExchangeOffThread(TsmThread& port, std::string_view command) {
+    std::atomic<bool> done{false};
+    std::string reply;
+    ++gRunningExchanges;
+    std::thread exchange([&] {
+        reply = Exchange(port, command);
+        done = true;
+        --gRunningExchanges;
+        WakeWindowThread();
+    });
+    LetEventsRunUntil([&] { return done.load(); });
+    exchange.join();
+    return reply;
+}
+
+}  // namespace
 
 void LetEventsRun(std::chrono::milliseconds pause) {
     QCoreApplication::processEvents();
@@ -18,9 +59,12 @@ void LetEventsRun(std::chrono::milliseconds pause) {
 void LetEventsRunFor(std::chrono::milliseconds span) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + span;
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     for (auto now = Clock::now(); now < end; now = Clock::now()) {
-        LetEventsRun(std::min(std::chrono::milliseconds(5),
-                              std::chrono::ceil<std::chrono::milliseconds>(end - now)));
+        wake.start(std::chrono::ceil<std::chrono::milliseconds>(end - now));
+        LetEventsRunUntil([&] { return !wake.isActive(); });
     }
 }
 
@@ -38,7 +82,15 @@ std::string UiSend(std::string_view command, IdleWait wait) {
     if (port == nullptr) {
         return {};
     }
-    return Exchange(*port, command);
+    return ExchangeOffThread(*port, command);
+}
+
+bool ExchangeRunning() {
+    return gRunningExchanges > 0;
+}
+
+void LetRunningExchangesEnd() {
+    LetEventsRunUntil([] { return gRunningExchanges == 0; });
 }
 
 }  // namespace lcr

@@ -22,7 +22,16 @@ enum class IdleWait {
 
 // One exchange of `command` (without its line feed) through gPortThread.
 // Empty when the meter did not answer or no worker is running, also when the
-// worker went away during the wait.
+// worker went away during the wait. The exchange runs on a thread of its own
+// while the window's events run, so the window stays drawn and usable; the
+// caller goes on once it has ended.
 std::string UiSend(std::string_view command, IdleWait wait = IdleWait::Wait);
+
+// True while an exchange started by UiSend has not ended.
+bool ExchangeRunning();
+
+// Lets the exchanges under way end, window events running meanwhile. The
+// worker they use must outlive them: it is released only after this.
+void LetRunningExchangesEnd();
 
 }  // namespace lcr

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "daily_log.h"
 #include "logs.h"
 #include "main_window.h"
 #include "meter_sim.h"
@@ -145,19 +146,30 @@ class ConnectionTest : public ::testing::Test {
     }
 
     // A fresh meter behind the port link; an earlier meter's link is re-pointed,
-    // as when the cable is plugged in again.
-    sim::PtyMeter& PlugIn(sim::MeterOptions options) {
+    // as when the cable is plugged in again. `beforeLink` runs first, with the
+    // new meter not yet behind the link.
+    sim::PtyMeter& PlugIn(sim::MeterOptions options,
+                          const std::function<void(sim::PtyMeter&)>& beforeLink = {}) {
         meter = std::make_unique<sim::PtyMeter>(std::move(options));
+        if (beforeLink) {
+            beforeLink(*meter);
+        }
         const auto ports = std::filesystem::path(home.path().toStdString()) / "ports";
         std::filesystem::create_directories(ports);
         std::filesystem::remove(ports / kPortName);
         std::filesystem::create_symlink(meter->slavePath(), ports / kPortName);
         return *meter;
     }
-    sim::PtyMeter& PlugIn(const std::string& model = "QM713") {
+    sim::PtyMeter& PlugIn(const std::string& model = "QM713",
+                          const std::function<void(sim::PtyMeter&)>& beforeLink = {}) {
         sim::MeterOptions options;
         options.model = model;
-        return PlugIn(options);
+        return PlugIn(options, beforeLink);
+    }
+
+    // The device path the port list opens for the meter.
+    std::string PortDevice() const {
+        return (std::filesystem::path(home.path().toStdString()) / "ports" / kPortName).string();
     }
 
     // The window, shown, with the meter's port picked from the list.
@@ -242,6 +254,11 @@ class ConnectionTest : public ::testing::Test {
             }
         }
         return enabled;
+    }
+
+    // Today's raw log, without time stamps.
+    std::vector<std::string> LogTexts() const {
+        return DailyLogTexts(std::filesystem::path(home.path().toStdString()) / "log");
     }
 
     // What the meter received, the worker's readings left out.

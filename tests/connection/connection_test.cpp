@@ -318,34 +318,5 @@ TEST_F(ConnectionTest, ClosingWhileDisconnectedSendsNothing) {
     EXPECT_TRUE(meter->commands().empty());
 }
 
-TEST_F(ConnectionTest, AVanishedDeviceClearsTheDisplayAndCanBeDisconnectedAndReconnected) {
-    PlugIn("QM713").setReply("FETCH:INT?", "C,47.0n,D,0.0100");
-    OpenWindow();
-    Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Caption("LLs2") == "47.0"; }, kWaitMs));
-
-    meter->vanish();
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Caption("LLs2").isEmpty(); }, kWaitMs));
-    for (const char* label : {"LLs1", "LLs3", "LLs4", "LLs5", "LLs6"}) {
-        EXPECT_EQ(Caption(label), "") << label;
-    }
-    EXPECT_EQ(gReadingUnit, "");
-
-    const auto start = std::chrono::steady_clock::now();
-    ClickConnectButton();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms)
-        << "the disconnect waited for a reply that cannot come";
-    EXPECT_EQ(Caption("rbtn1"), "Connecting device");
-    EXPECT_EQ(gPara.comstate, 0);
-    EXPECT_EQ(gPortThread, nullptr);
-
-    // The cable is back.
-    PlugIn("QM711").setReply("FETCH:INT?", "L,1.500m,Q,12.0");
-    Connect();
-    EXPECT_EQ(gPara.model, "QM711");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Caption("LLs2") == "1.500"; }, kWaitMs));
-}
-
 }  // namespace
 }  // namespace lcr::testing

@@ -362,8 +362,9 @@ void TFrmMain::SavePara() {
 
 void TFrmMain::SetBtn(bool Flag) {
     // Direct children only: dialogs parented to this window have keys of their own.
+    // While the meter is lost only the connect key, which disconnects, is unlocked.
     for (TRzButton* key : findChildren<TRzButton*>(QString(), Qt::FindDirectChildrenOnly)) {
-        key->setEnabled(Flag);
+        key->setEnabled(Flag && (!mPortLost || key == rbtn1));
     }
     QCoreApplication::processEvents();
 }

@@ -16,6 +16,7 @@
 #include "trend_session.h"
 
 class QAction;
+class QTimer;
 class QCloseEvent;
 class QComboBox;
 class QFrame;
@@ -44,7 +45,8 @@ class TFrmMain : public QWidget {
     void SetMainLang();
     void SavePara();
     void GetCom();
-    // Enables or disables every TRzButton together (not rbtnq, not the lists).
+    // Enables or disables every TRzButton together (not rbtnq, not the lists);
+    // while the meter is lost, true enables rbtn1 only.
     void SetBtn(bool Flag);
     // Waits `ms` milliseconds with the window's events running.
     void DelayResponsive(int ms);
@@ -120,11 +122,23 @@ class TFrmMain : public QWidget {
     enum class ClickEnd { Disconnected, ConnectedEarly, Connected };
     ClickEnd RunConnectButton();
     ClickEnd ConnectSequence();
+    ClickEnd ConnectToMeter();
     ClickEnd DisconnectSequence();
     bool IdentifyMeter();
     void EndButtonFrame(ClickEnd end);
     void FormCloseQuery();
     void ReleaseWorker();
+
+    // ---- src/connection/port_watch.cpp: a lost meter's port watched for, and
+    // connected again by the window itself ----
+
+  private slots:
+    void CheckPortBack();
+
+  private:
+    void StartPortWatch();
+    void StopPortWatch();
+    void Reconnect();
 
     // ---- src/connection/read_back.cpp: the meter's settings read back ----
 
@@ -226,6 +240,10 @@ class TFrmMain : public QWidget {
     // The window was asked to close; the program ends with it, so a click
     // still running beneath the close ends at its next step.
     bool mClosing = false;
+    // The connected meter's port hung up; "LOST" is shown until the port is
+    // back and connected again, or the operator disconnects.
+    bool mPortLost = false;
+    QTimer* mPortWatch = nullptr;  // checks every second while the meter is lost
 
     // Right part.
     PortComboBox* c1 = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "connection_texts.h"
 #include "main_window.h"
 #include "reading.h"
 #include "shared_state.h"
@@ -20,11 +21,24 @@ void TFrmMain::ShowReading(const lcr::ReadingParts& parts) {
     AddToTrend(parts);
 }
 
-// The device vanished: no reading, and no recorded value, is valid any more. The operator
-// disconnects as usual and can connect again once the device is back.
+// The device vanished: no reading, and no recorded value, is valid any more.
+// The window says so where the operator looks, without a box (nobody may be at
+// the bench), locks the keys that need a meter and watches for the port to come
+// back. The connect key stays usable, to disconnect; a click under way keeps it
+// locked until the click ends.
 void TFrmMain::PortLost() {
     for (QLabel* label : {LLs1, LLs2, LLs3, LLs4, LLs5, LLs6, bb2}) {
         label->clear();
     }
     lcr::gReadingUnit.clear();
+    if (mWorker == nullptr || mClosing) {
+        return;
+    }
+    mPortLost = true;
+    mMeterRemote = false;  // nothing is left to be returned to local control
+    LLs8881->setText(QString::fromUtf8(lcr::kLostIndicator));
+    const bool betweenClicks = rbtn1->isEnabled();
+    SetBtn(false);
+    rbtn1->setEnabled(betweenClicks);
+    StartPortWatch();
 }
