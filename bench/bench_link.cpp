@@ -4,6 +4,8 @@
 //  2. the time send() adds beyond the wire time of command and reply.
 //
 // Usage: bench_link [polling seconds, default 10] [exchanges, default 100]
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,11 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "paced_simulator.h"
+#include "bench_support.h"
 #include "polling_worker.h"
 #include "process_cpu.h"
 #include "program_dir.h"
 #include "protocol.h"
+#include "text_utils.h"
 
 namespace {
 
@@ -26,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 // 8N1: ten bit times a byte.
 constexpr double kByteSeconds = 10.0 / 9600.0;
-
-using lcr::bench::BareExchange;
-using lcr::bench::Simulator;
 
 void MeasurePollingCpu(lcr::TsmThread& worker, int seconds) {
     worker.send(lcr::CommandFrame(lcr::cmd::kRemote));  // lets the polling begin
@@ -73,8 +73,9 @@ void MeasureSendOverhead(const std::string& port, int exchanges) {
     {
         const lcr::PortOpenResult bare = lcr::OpenCommPort(port, 9600);
         Report("bare client beyond wire time",
-               BeyondWireTimes([&](const std::string& f) { return BareExchange(bare.handle, f); },
-                               exchanges));
+               BeyondWireTimes(
+                   [&](const std::string& f) { return lcr::bench::BareExchange(bare.handle, f); },
+                   exchanges));
         lcr::CloseCommPort(bare.handle);
     }
     lcr::gStopPolling = false;
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        Simulator sim(dir);
+        lcr::bench::Simulator sim(dir, "bench-meter", {"--pace"});
         if (!sim.ready()) {
             std::fprintf(stderr, "lcrdesk-sim did not publish its port in %s\n", dir.c_str());
             status = 1;

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "paced_simulator.h"
+#include "bench_support.h"
 #include "protocol.h"
 
 namespace {
@@ -101,8 +101,8 @@ long RowsIn(const fs::path& csv) {
 }
 
 int Measure(const fs::path& dir, int seconds) {
-    lcr::bench::Simulator bareSim(dir, "bench-bare");
-    lcr::bench::Simulator logSim(dir, "bench-logger");
+    lcr::bench::Simulator bareSim(dir, "bench-bare", {"--pace"});
+    lcr::bench::Simulator logSim(dir, "bench-logger", {"--pace"});
     if (!bareSim.ready() || !logSim.ready()) {
         std::fprintf(stderr, "lcrdesk-sim did not publish its ports in %s\n", dir.c_str());
         return 1;
