@@ -277,4 +277,17 @@ class ConnectionTest : public ::testing::Test {
     std::unique_ptr<TFrmMain> window;
 };
 
+// Where the tests of the keys, lists and dialogs begin: a QM713 plugged in,
+// the window open and connected, and the connect's commands out of the trace.
+class ConnectedWindowTest : public ConnectionTest {
+  protected:
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        PlugIn("QM713");
+        OpenWindow();
+        Connect();
+        meter->clearTrace();
+    }
+};
+
 }  // namespace lcr::testing

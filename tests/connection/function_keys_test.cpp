@@ -12,16 +12,8 @@ using Commands = std::vector<std::string>;
 const Commands kReadBack = {"VOLTage:LEVel?", "BIAS:VOLTage:LEVel?", "FREQuency:CW?",
                             "FUNCtion:IMPedance:RANGe?", "APERture?"};
 
-class FunctionKeysTest : public ConnectionTest {
+class FunctionKeysTest : public ConnectedWindowTest {
   protected:
-    void SetUp() override {
-        ConnectionTest::SetUp();
-        PlugIn("QM713");
-        OpenWindow();
-        Connect();
-        meter->clearTrace();
-    }
-
     // The keys as the first events that run during `click` find them.
     std::vector<std::string> KeysUsableDuring(const std::function<void()>& click) {
         std::vector<std::string> usable = {"(no events ran)"};

@@ -26,16 +26,8 @@ int Count(const Commands& trace, std::string_view command) {
     return static_cast<int>(std::count(trace.begin(), trace.end(), command));
 }
 
-class ReadingModesTest : public ConnectionTest {
+class ReadingModesTest : public ConnectedWindowTest {
   protected:
-    void SetUp() override {
-        ConnectionTest::SetUp();
-        PlugIn("QM713");
-        OpenWindow();
-        Connect();
-        meter->clearTrace();
-    }
-
     // What the keys sent, the worker's queries left out.
     Commands Handled() const {
         Commands handled;

@@ -38,16 +38,8 @@ void Choose(QDialog& dialog, const char* list, const QString& entry) {
     QTest::keyClick(box->view(), Qt::Key_Return);
 }
 
-class SettingsDialogTest : public ConnectionTest {
+class SettingsDialogTest : public ConnectedWindowTest {
   protected:
-    void SetUp() override {
-        ConnectionTest::SetUp();
-        PlugIn("QM713");
-        OpenWindow();
-        Connect();
-        meter->clearTrace();
-    }
-
     // What the dialog showed and what had been sent when it was open, then
     // what `act` does in it; the dialog is closed with its close button.
     struct Opened {

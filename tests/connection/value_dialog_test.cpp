@@ -13,16 +13,8 @@ namespace {
 using Commands = std::vector<std::string>;
 using MakeDialog = std::function<std::unique_ptr<ValueDialog>()>;
 
-class ValueDialogTest : public ConnectionTest {
+class ValueDialogTest : public ConnectedWindowTest {
   protected:
-    void SetUp() override {
-        ConnectionTest::SetUp();
-        PlugIn("QM713");
-        OpenWindow();
-        Connect();
-        meter->clearTrace();
-    }
-
     static QLineEdit* Edit(ValueDialog& dialog) { return dialog.findChild<QLineEdit*>("edt1"); }
     static QString ErrorLine(ValueDialog& dialog) {
         return dialog.findChild<QLabel*>("lbl2")->text();
