@@ -25,36 +25,8 @@ fail() {
   exit 1
 }
 
-# A scratch bin folder: its own Set.ini, ports/ and log/.
-work=$(mktemp -d)
-pid=
-sim_pid=
-stop() {
-  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-  fi
-}
-cleanup() {
-  stop "$pid"
-  stop "$sim_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$program" "$work/lcrdesk"
-cp "$simulator" "$work/lcrdesk-sim"
+use_scratch_bin_folder "$program" "$simulator"
 trace="$work/trace.txt"
-
-# Polls `test` (a command) every 0.1 s for up to `tenths` tenths of a second.
-wait_until() {
-  local tenths=$1
-  shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
 
 "$work/lcrdesk-sim" --component C:100n,esr=0.5 --trace "$trace" &
 sim_pid=$!

@@ -46,3 +46,42 @@ keep_picture() {
     echo "updated $docs_picture"
   fi
 }
+
+# `use_scratch_bin_folder PROGRAM SIMULATOR` makes `$work`, a scratch bin
+# folder holding copies of both programs (so that Set.ini, ports/ and log/ are
+# its own), and at exit stops the processes whose ids are in `$pid` and
+# `$sim_pid` and removes the folder.
+use_scratch_bin_folder() {
+  work=$(mktemp -d)
+  pid=
+  sim_pid=
+  trap remove_scratch_bin_folder EXIT
+  cp "$1" "$work/lcrdesk"
+  cp "$2" "$work/lcrdesk-sim"
+}
+
+remove_scratch_bin_folder() {
+  stop "$pid"
+  stop "$sim_pid"
+  rm -rf "$work"
+}
+
+# `stop PID` ends the process if it still runs (an empty PID is none).
+stop() {
+  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+  fi
+}
+
+# `wait_until TENTHS COMMAND...` runs COMMAND every 0.1 s until it succeeds,
+# for up to TENTHS tenths of a second; its status is that of the last try.
+wait_until() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}

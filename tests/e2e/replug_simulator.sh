@@ -20,33 +20,8 @@ fail() {
   exit 1
 }
 
-work=$(mktemp -d)
-pid=
-sim_pid=
-stop() {
-  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-  fi
-}
-cleanup() {
-  stop "$pid"
-  stop "$sim_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$program" "$work/lcrdesk"
-cp "$simulator" "$work/lcrdesk-sim"
+use_scratch_bin_folder "$program" "$simulator"
 
-wait_until() {
-  local tenths=$1
-  shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
 log_has() { cat "$work"/log/????-??-??.log 2>/dev/null | tr -d '\r' | grep -q ", $1"; }
 readings() { cat "$work"/log/*_new.log 2>/dev/null | wc -l; }
 more_readings_than() { [ "$(readings)" -gt "$1" ]; }

@@ -33,34 +33,8 @@ fail() {
   exit 1
 }
 
-work=$(mktemp -d)
-pid=
-sim_pid=
-stop() {
-  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-  fi
-}
-cleanup() {
-  stop "$pid"
-  stop "$sim_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$program" "$work/lcrdesk"
-cp "$simulator" "$work/lcrdesk-sim"
+use_scratch_bin_folder "$program" "$simulator"
 trace="$work/trace.txt"
-
-wait_until() {
-  local tenths=$1
-  shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
 
 # How often the meter received exactly `line`.
 received() { tr -d '\r' <"$trace" | grep -cxF -- "$1" || true; }
