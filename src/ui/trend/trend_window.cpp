@@ -127,6 +127,15 @@ QLabel* MakeSortLabel(QWidget* parent, const char* name, const QColor& colour, i
     return label;
 }
 
+// Asks where to save, offering "trend-<date>-<time>.<suffix>" in the home
+// folder; empty when the operator cancels.
+QString AskSavePath(QWidget* parent, const QString& title, const QString& suffix) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString name = QStringLiteral("trend-%1.%2").arg(stamp, suffix);
+    const QString filter = QStringLiteral("%1 (*.%2)").arg(suffix.toUpper(), suffix);
+    return QFileDialog::getSaveFileName(parent, title, QDir::home().filePath(name), filter);
+}
+
 }  // namespace
 
 TFrmTrend::TFrmTrend(lcr::trend::TrendSession& session, QWidget* parent)
@@ -513,23 +522,15 @@ void TFrmTrend::rbtnClearClick() {
 }
 
 void TFrmTrend::rbtnSaveCsvClick() {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString path = QFileDialog::getSaveFileName(
-        this, kSaveCsvTitle.shown(),
-        QDir::home().filePath(QStringLiteral("trend-%1.csv").arg(stamp)),
-        QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty()) {
+    if (const QString path = AskSavePath(this, kSaveCsvTitle.shown(), QStringLiteral("csv"));
+        !path.isEmpty()) {
         saveCsv(path);
     }
 }
 
 void TFrmTrend::rbtnSavePictureClick() {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString path = QFileDialog::getSaveFileName(
-        this, kSavePictureTitle.shown(),
-        QDir::home().filePath(QStringLiteral("trend-%1.png").arg(stamp)),
-        QStringLiteral("PNG (*.png)"));
-    if (!path.isEmpty()) {
+    if (const QString path = AskSavePath(this, kSavePictureTitle.shown(), QStringLiteral("png"));
+        !path.isEmpty()) {
         savePicture(path);
     }
 }
