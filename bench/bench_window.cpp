@@ -8,7 +8,8 @@
 //  2. the CPU time of the whole process over a stretch of polling of the
 //     paced meter, next to a bare client making the same exchanges.
 //
-// Usage: bench_window [runs, default 3] [polling seconds, default 10]
+// Usage: bench_window [runs, default 3] [polling seconds, default 10] [cpu]
+// With "cpu", only the CPU figures are taken (for a profiler).
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -292,6 +294,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const auto span = std::chrono::seconds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
+    const bool cpuOnly = argc > 3 && std::string_view(argv[3]) == "cpu";
 
     const fs::path dir =
         fs::temp_directory_path() / ("lcr-bench-window-" + std::to_string(getpid()));
@@ -299,8 +302,10 @@ int main(int argc, char** argv) {
     lcr::SetProgramDir(dir.string());  // Set.ini, ports/ and the logs go there
 
     for (int run = 1; run <= runs; ++run) {
-        MeasureFreezes(dir, run, "silent", "--silent");
-        MeasureFreezes(dir, run, "paced", "--pace");
+        if (!cpuOnly) {
+            MeasureFreezes(dir, run, "silent", "--silent");
+            MeasureFreezes(dir, run, "paced", "--pace");
+        }
         MeasurePollingCpu(dir, run, span);
         std::fflush(stdout);
     }
