@@ -6,10 +6,13 @@
 //     next to it, the same exchanges made by a bare thread while the window's
 //     thread only runs its event loop;
 //  2. the CPU time of the whole process over a stretch of polling of the
-//     paced meter, next to a bare client making the same exchanges.
+//     paced meter, next to a bare client making the same exchanges at the
+//     same time on a thread of its own (its share is taken out).
 //
 // Usage: bench_window [runs, default 3] [polling seconds, default 10] [cpu]
 // With "cpu", only the CPU figures are taken (for a profiler).
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -220,69 +223,97 @@ struct CpuFigure {
     std::size_t readings = 0;
 };
 
-// Process CPU over `span` while `polling` runs, and the readings taken meanwhile.
-CpuFigure MeasureCpu(const fs::path& trace, std::chrono::milliseconds span) {
-    const std::size_t before = Readings(TraceLines(trace));
-    const double cpuBefore = lcr::testing::ProcessCpuSeconds();
-    RunEventLoopFor(span);
-    return {lcr::testing::ProcessCpuSeconds() - cpuBefore, Readings(TraceLines(trace)) - before};
+double ThreadCpuSeconds(std::thread& thread) {
+    clockid_t clock{};
+    timespec used{};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0) {
+        return 0;
+    }
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 // What the worker's cycle does, and nothing else: a reading, then a rest of
-// more than 500 ms.
-CpuFigure BareClientCpu(const std::string& port, const fs::path& trace,
-                        std::chrono::milliseconds span) {
-    const lcr::PortOpenResult bare = lcr::OpenCommPort(port, 9600);
-    std::mutex lock;
-    std::condition_variable wake;
-    bool stop = false;
-    std::thread client([&] {
-        std::unique_lock guard(lock);
-        while (!stop) {
-            guard.unlock();
-            lcr::bench::BareExchange(bare.handle, lcr::CommandFrame(lcr::cmd::kFetch));
-            guard.lock();
-            wake.wait_for(guard, 501ms, [&] { return stop; });
+// more than 500 ms, on a thread of its own until stopped.
+class BareClient {
+  public:
+    explicit BareClient(const std::string& port)
+        : mPort(lcr::OpenCommPort(port, 9600).handle), mThread([this] { run(); }) {}
+    ~BareClient() {
+        {
+            std::lock_guard guard(mLock);
+            mStop = true;
         }
-    });
-    const CpuFigure figure = MeasureCpu(trace, span);
-    {
-        std::lock_guard guard(lock);
-        stop = true;
+        mWake.notify_all();
+        mThread.join();
+        lcr::CloseCommPort(mPort);
     }
-    wake.notify_all();
-    client.join();
-    lcr::CloseCommPort(bare.handle);
-    return figure;
-}
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
 
-CpuFigure WindowCpu(const fs::path& trace, std::chrono::milliseconds span) {
-    lcr::ResetSharedState();
-    auto window = OpenWindow();
-    ConnectKey(*window)->click();
-    const CpuFigure figure = MeasureCpu(trace, span);
-    window->close();
-    return figure;
-}
+    double cpuSeconds() { return ThreadCpuSeconds(mThread); }
+    std::size_t readings() const { return mReadings; }
 
+  private:
+    void run() {
+        std::unique_lock guard(mLock);
+        while (!mStop) {
+            guard.unlock();
+            if (!lcr::bench::BareExchange(mPort, lcr::CommandFrame(lcr::cmd::kFetch)).empty()) {
+                ++mReadings;
+            }
+            guard.lock();
+            mWake.wait_for(guard, 501ms, [&] { return mStop; });
+        }
+    }
+
+    lcr::PortHandle mPort;
+    std::atomic<std::size_t> mReadings{0};
+    std::mutex mLock;
+    std::condition_variable mWake;
+    bool mStop = false;
+    std::thread mThread;  // last: it starts once the rest is ready
+};
+
+// The window and the bare client poll at the same time, each its own paced
+// meter, so whatever else the machine does weighs on both alike. The bare
+// client's share is its thread's CPU time; the window's is the rest of the
+// process.
 void MeasurePollingCpu(const fs::path& dir, int run, std::chrono::milliseconds span) {
     const fs::path trace = dir / "trace.txt";
     fs::remove(trace);
     lcr::bench::Simulator sim(dir / "ports", kPortName, {"--pace", "--trace", trace.string()});
-    if (!sim.ready()) {
+    lcr::bench::Simulator bareSim(dir / "ports", "bench-bare", {"--pace"});
+    if (!sim.ready() || !bareSim.ready()) {
         std::fprintf(stderr, "lcrdesk-sim did not start\n");
         return;
     }
-    const CpuFigure bare = BareClientCpu(sim.port(), trace, span);
-    const CpuFigure window = WindowCpu(trace, span);
+    lcr::ResetSharedState();
+    auto window = OpenWindow();
+    ConnectKey(*window)->click();
+    BareClient bare(bareSim.port());
+    RunEventLoopFor(kSettle);
+
+    const std::size_t windowBefore = Readings(TraceLines(trace));
+    const std::size_t bareBefore = bare.readings();
+    const double processBefore = lcr::testing::ProcessCpuSeconds();
+    const double bareCpuBefore = bare.cpuSeconds();
+    RunEventLoopFor(span);
+    const double bareCpu = bare.cpuSeconds() - bareCpuBefore;
+    const CpuFigure bareFigure{bareCpu, bare.readings() - bareBefore};
+    const CpuFigure windowFigure{lcr::testing::ProcessCpuSeconds() - processBefore - bareCpu,
+                                 Readings(TraceLines(trace)) - windowBefore};
+    window->close();
+
     const auto perReading = [](const CpuFigure& f) {
         return f.readings == 0 ? 0.0 : 1000.0 * f.seconds / static_cast<double>(f.readings);
     };
     std::printf(
         "cpu run %d: bare client %.3f s (%zu readings, %.3f ms each), window %.3f s "
         "(%zu readings, %.3f ms each): %.2f times the bare client\n",
-        run, bare.seconds, bare.readings, perReading(bare), window.seconds, window.readings,
-        perReading(window), perReading(window) / perReading(bare));
+        run, bareFigure.seconds, bareFigure.readings, perReading(bareFigure), windowFigure.seconds,
+        windowFigure.readings, perReading(windowFigure),
+        perReading(windowFigure) / perReading(bareFigure));
 }
 
 }  // namespace
