@@ -41,6 +41,11 @@ const AssignCase kAssignCases[] = {
      "[Param Info]\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n[Param Info]\ncomid=2\n"},
     {"commented key is not a key", "[Param Info]\n;comid=1\n",
      "[Param Info]\n;comid=1\ncomid=7\nlang=1\ndefa=0\nport=sim-A7\n"},
+    {"last line cut after its CR: the LF completes it, no line of its own",
+     "[Param Info]\r\ncomid=1\r\nlang=1\r",
+     "[Param Info]\r\ncomid=7\r\nlang=1\r\ndefa=0\r\nport=sim-A7\r\n"},
+    {"missing section after a last line cut after its CR", "[Other]\r\nx=1\r",
+     "[Other]\r\nx=1\r\n[Param Info]\r\ncomid=7\r\nlang=1\r\ndefa=0\r\nport=sim-A7\r\n"},
     {"byte order mark before the section", "\xEF\xBB\xBF[Param Info]\r\ncomid=1\r\n",
      "\xEF\xBB\xBF[Param Info]\r\ncomid=7\r\nlang=1\r\ndefa=0\r\nport=sim-A7\r\n"},
 };

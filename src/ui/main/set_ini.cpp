@@ -136,6 +136,16 @@ std::string_view LineEndOf(std::string_view text) {
     return lf == std::string_view::npos || (lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
 }
 
+// What a line ending at `end` without its LF needs: nothing after a complete
+// line, the LF alone after a CR (else the CR would stay in the line's value),
+// `eol` otherwise.
+std::string_view LineEndMissingAt(std::string_view text, size_t end, std::string_view eol) {
+    if (end == 0 || text[end - 1] == '\n') {
+        return {};
+    }
+    return text[end - 1] == '\r' ? "\n" : eol;
+}
+
 void AssignOne(std::string& text, std::string_view section, std::string_view key,
                std::string_view value, std::string_view eol) {
     const std::string keyLine = std::string(key) + "=" + std::string(value);
@@ -146,14 +156,11 @@ void AssignOne(std::string& text, std::string_view section, std::string_view key
     }
     if (span.found) {
         // The section's last line may be the file's last line without a line end.
-        const bool needsBreak = span.lastEntryEnd > 0 && text[span.lastEntryEnd - 1] != '\n';
-        text.insert(span.lastEntryEnd,
-                    (needsBreak ? std::string(eol) : "") + keyLine + std::string(eol));
+        text.insert(span.lastEntryEnd, std::string(LineEndMissingAt(text, span.lastEntryEnd, eol)) +
+                                           keyLine + std::string(eol));
         return;
     }
-    if (!text.empty() && text.back() != '\n') {
-        text += eol;
-    }
+    text += LineEndMissingAt(text, text.size(), eol);
     text += "[" + std::string(section) + "]" + std::string(eol) + keyLine + std::string(eol);
 }
 
