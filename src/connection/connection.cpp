@@ -60,9 +60,13 @@ void TFrmMain::ReleaseWorker() {
 // locked for the whole click, and EndButtonFrame unlocks what the way the
 // click ended leaves usable.
 void TFrmMain::rbtn1Click() {
+    RunInConnectFrame(&TFrmMain::RunConnectButton);
+}
+
+void TFrmMain::RunInConnectFrame(ClickEnd (TFrmMain::*step)()) {
     lcr::gHoldOn = false;
     SetBtn(false);
-    const ClickEnd end = RunConnectButton();
+    const ClickEnd end = (this->*step)();
     // A window closed during the click has nothing left to unlock.
     if (!mClosing) {
         EndButtonFrame(end);
@@ -190,11 +194,6 @@ TFrmMain::ClickEnd TFrmMain::DisconnectSequence() {
     }
     LLs8881->setText(QString::fromUtf8(lcr::kLocalIndicator));
     lcr::gStopPolling = true;
-    // A worker that lost its device has ended its loop but stays published,
-    // so its end is told by running() as well as by gPortThread.
-    while (mWorker != nullptr && lcr::gPortThread != nullptr && mWorker->running()) {
-        lcr::LetEventsRun();
-    }
     ReleaseWorker();
     mPortLost = false;
     lcr::gPara.comstate = 0;

@@ -66,10 +66,5 @@ void TFrmMain::Reconnect() {
     }
     lcr::WriteLog("port back: " + mWorker->portName());
     mPortLost = false;
-    lcr::gHoldOn = false;
-    SetBtn(false);
-    const ClickEnd end = ConnectToMeter();
-    if (!mClosing) {
-        EndButtonFrame(end);
-    }
+    RunInConnectFrame(&TFrmMain::ConnectToMeter);
 }

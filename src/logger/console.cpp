@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "serial_port.h"
+
 namespace lcr::logger {
 
 namespace {
@@ -26,13 +28,7 @@ std::string LastValueText(const LogRow& last) {
 }  // namespace
 
 void WriteText(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    lcr::WriteAll(fd, text);  // nothing is left to tell a failure to
 }
 
 std::string ProgressText(long readings, double elapsedSeconds, const LogRow& last) {

@@ -16,6 +16,8 @@ enum class RowStatus { Ok, Overload, Error, Lost };
 struct MeterIdentity {
     std::string model;
     std::string serial;
+
+    bool operator==(const MeterIdentity&) const = default;
 };
 
 struct LogRow {

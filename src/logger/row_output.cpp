@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "serial_port.h"
+
 namespace lcr::logger {
 
 namespace {
@@ -82,20 +84,13 @@ void RowOutput::removeIfUnused() {
 }
 
 bool RowOutput::writeAll(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(mFd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const std::string where = mPath.empty() ? "standard output" : "'" + mPath + "'";
-            mError = "cannot write to " + where + ": " + ErrnoText(n < 0 ? errno : EIO);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    errno = 0;
+    if (lcr::WriteAll(mFd, bytes) == lcr::WriteStatus::Ok) {
+        return true;
     }
-    return true;
+    const std::string where = mPath.empty() ? "standard output" : "'" + mPath + "'";
+    mError = "cannot write to " + where + ": " + ErrnoText(errno != 0 ? errno : EIO);
+    return false;
 }
 
 }  // namespace lcr::logger

@@ -81,7 +81,6 @@ class Sorter {
     Verdict add(std::optional<double> value);
 
     const std::optional<ToleranceBand>& band() const { return mBand; }
-    bool countOnlyParts() const { return mCountOnlyParts; }
     const SortTally& tally() const { return mTally; }
     const DeviationHistogram& histogram() const { return mHistogram; }
     // The verdict counted last; None before the first.

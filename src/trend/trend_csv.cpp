@@ -30,7 +30,7 @@ std::string CsvLine(const Series& series, const TrendPoint& point) {
     logger::LogRow row;
     row.time =
         std::chrono::system_clock::time_point(std::chrono::milliseconds(series.timeMs(point)));
-    row.meter = {series.meter().model, series.meter().serial};
+    row.meter = series.meter();
     row.primary = labels.primary;
     row.value = point.primaryValue();
     row.unit = labels.unit;

@@ -114,9 +114,7 @@ bool TrendSession::add(const ReadingParts& parts, const MeterIdentity& meter,
     if (const auto value = point.secondaryValue()) {
         mSecondaryStats.add(*value);
     }
-    if (primary.kind == ValueKind::Number || primary.kind == ValueKind::Overload) {
-        mSorter.add(point.primaryValue());
-    }
+    sortReading(point);
     return startsSeries;
 }
 
@@ -160,10 +158,15 @@ void TrendSession::resort() {
         return;
     }
     for (const TrendPoint& point : *series) {
-        const ValueKind kind = point.primaryKindOf();
-        if (kind == ValueKind::Number || kind == ValueKind::Overload) {
-            mSorter.add(point.primaryValue());
-        }
+        sortReading(point);
+    }
+}
+
+// Numbers and OL readings are sorted (OL as open leads); others are not.
+void TrendSession::sortReading(const TrendPoint& point) {
+    const ValueKind kind = point.primaryKindOf();
+    if (kind == ValueKind::Number || kind == ValueKind::Overload) {
+        mSorter.add(point.primaryValue());
     }
 }
 

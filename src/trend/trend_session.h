@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "log_rows.h"
 #include "reading.h"
 #include "running_stats.h"
 #include "sorting.h"
@@ -17,12 +18,7 @@
 
 namespace lcr::trend {
 
-struct MeterIdentity {
-    std::string model;
-    std::string serial;
-
-    bool operator==(const MeterIdentity&) const = default;
-};
+using MeterIdentity = logger::MeterIdentity;
 
 // What a series measures. A reading with a value and other labels starts a
 // new series; OL readings and readings without a value belong to the current one.
@@ -123,6 +119,7 @@ class TrendSession {
   private:
     void startSeries(SeriesLabels labels, const MeterIdentity& meter, std::int64_t startMs);
     void resort();
+    void sortReading(const TrendPoint& point);
 
     PointStore mPoints;
     std::vector<Series> mSeries;

@@ -68,13 +68,16 @@ void LetEventsRunFor(std::chrono::milliseconds span) {
     }
 }
 
+void WaitForPortIdleWithEventsRunning() {
+    WaitForPortIdle([] {
+        LetEventsRun();
+        return gPortThread != nullptr;
+    });
+}
+
 std::string UiSend(std::string_view command, IdleWait wait) {
     if (wait == IdleWait::Wait) {
-        // Only before the first exchange of the run does this wait at all.
-        WaitForPortIdle([] {
-            LetEventsRun();
-            return gPortThread != nullptr;
-        });
+        WaitForPortIdleWithEventsRunning();
     }
     // Read only now: a handler that ran during the wait may have released
     // the worker (the window closed), and then there is no one to ask.

@@ -15,6 +15,11 @@ void LetEventsRun(std::chrono::milliseconds pause = std::chrono::milliseconds(5)
 // Waits `span` with window events running all the while.
 void LetEventsRunFor(std::chrono::milliseconds span);
 
+// The sender convention: waits for gPortIdle (only before the first exchange
+// of a run is there anything to wait for) with window events running; ends
+// early when the worker goes away meanwhile.
+void WaitForPortIdleWithEventsRunning();
+
 enum class IdleWait {
     Wait,    // the sender convention: wait for gPortIdle, events running
     AtOnce,  // only for the first exchange of a run, which has nothing to wait for

@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "main_window.h"
 #include "program_dir.h"
+#include "protocol.h"
 #include "shared_state.h"
 #include "trend_window.h"
+#include "ui_send.h"
 
 namespace {
 
@@ -54,13 +57,11 @@ int main(int argc, char* argv[]) {
         std::fputs("trend_screenshot: could not connect to sim-QM713\n", stderr);
         return 1;
     }
-    // What the tolerance view shows once the nominal and tolerance are set.
-    for (const char* name : {"lbl55", "bb55", "lbl66", "cb6"}) {
-        Find<QWidget>(window, name)->show();
-    }
-    Find<QLabel>(window, "bb55")->setText(QStringLiteral("100nF"));
-    Find<QComboBox>(window, "cb6")->setEditText(QStringLiteral("5%"));
-    window.ToleranceViewChanged();
+    // The meter's comparator set to 100 nF and 5 %, then shown by the
+    // tolerance view, which reads both back from the meter.
+    lcr::UiSend(std::string(lcr::cmd::kNominalSet) + "100n");
+    lcr::UiSend(std::string(lcr::cmd::kToleranceSet) + "5");
+    Find<QPushButton>(window, "rbtn101")->click();
 
     Find<QPushButton>(window, "rbtnTrend")->click();
     auto* trend = Find<TFrmTrend>(window, "FrmTrend");

@@ -21,14 +21,7 @@ fail() {
 
 work=$(mktemp -d)
 sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop "$sim_pid"; rm -rf "$work"' EXIT
 
 # Eight parts of 2 s each with a second of open leads after each: one round
 # of the tray takes 24 s. Two of them fall outside 100 nF ± 5 %.
@@ -36,11 +29,7 @@ trap cleanup EXIT
   --tray 'C:100n,esr=0.5;C:102n,esr=0.5;C:97n,esr=0.5;C:110n,esr=0.5;C:99n,esr=0.5;C:93n,esr=0.5;C:101.5n,esr=0.5;C:103.5n,esr=0.5' \
   >/dev/null &
 sim_pid=$!
-for _ in $(seq 1 100); do
-  [ -L "$work/ports/sim-QM713" ] && break
-  sleep 0.1
-done
-[ -L "$work/ports/sim-QM713" ] || fail "the simulator published no port"
+wait_until 100 test -L "$work/ports/sim-QM713" || fail "the simulator published no port"
 
 "$tool" "$work" 27 "$work/shot.png" || fail "the trend window did not sort the tray"
 read -r width height colours < <(identify -format '%w %h %k\n' "$work/shot.png")

@@ -125,6 +125,8 @@ class TFrmMain : public QWidget {
     ClickEnd ConnectToMeter();
     ClickEnd DisconnectSequence();
     bool IdentifyMeter();
+    // The connect key's frame around `step`: every key locked while it runs.
+    void RunInConnectFrame(ClickEnd (TFrmMain::*step)());
     void EndButtonFrame(ClickEnd end);
     void FormCloseQuery();
     void ReleaseWorker();

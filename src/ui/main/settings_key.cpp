@@ -3,7 +3,6 @@
 #include "main_window.h"
 #include "protocol.h"
 #include "settings_dialog.h"
-#include "shared_state.h"
 #include "ui_send.h"
 
 void TFrmMain::rbtn8Click() {
@@ -11,10 +10,7 @@ void TFrmMain::rbtn8Click() {
     if (!frame.connected()) {
         return;
     }
-    lcr::WaitForPortIdle([] {
-        lcr::LetEventsRun();
-        return lcr::gPortThread != nullptr;
-    });
+    lcr::WaitForPortIdleWithEventsRunning();
     TFrmSetup dialog(bb1, this);
     dialog.exec();
 }

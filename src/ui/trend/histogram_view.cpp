@@ -8,9 +8,6 @@ namespace {
 
 using lcr::trend::DeviationHistogram;
 
-const QColor kPassColour(0, 160, 0);
-const QColor kHiColour(210, 30, 30);
-const QColor kLoColour(30, 90, 210);
 const QColor kAxisColour(110, 110, 110);
 
 // "10 %", "-2.5 %": the tolerance's own digits, as the operator set it.

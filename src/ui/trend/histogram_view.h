@@ -2,9 +2,15 @@
 // tolerance out to twice the tolerance, and a bar each end for the rest.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include "sorting.h"
+
+// The verdicts' colours, the same in the histogram, the counts and the chart.
+inline constexpr QColor kPassColour(0, 160, 0);
+inline constexpr QColor kHiColour(210, 30, 30);
+inline constexpr QColor kLoColour(30, 90, 210);
 
 class HistogramView : public QWidget {
     Q_OBJECT

@@ -70,9 +70,6 @@ constexpr int kVerdictPixels = 56;  // readable from a metre away
 constexpr char kNothing[] = "–";
 
 const QColor kNeutralColour(90, 90, 90);
-const QColor kPassColour(0, 160, 0);
-const QColor kHiColour(210, 30, 30);
-const QColor kLoColour(30, 90, 210);
 const QColor kLineColour(160, 160, 160);
 
 QColor VerdictColour(Verdict verdict) {
